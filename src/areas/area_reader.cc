@@ -1,0 +1,49 @@
+#include "areas/area_reader.h"
+
+#include "areas/area_selection.h"
+#include "platform/ascii.h"
+#include "platform/dos_path.h"
+#include "platform/files.h"
+
+namespace talvenor {
+
+std::string locate_filecfg(const EnvLookup& env) {
+  std::optional<std::string> quick = env("QUICK");
+  if (!quick) return "FILECFG.DAT";
+  std::string path = ascii_upper(*quick);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + "FILECFG.DAT";
+}
+
+StageResult read_file_areas(const RunSettings& settings, const std::string& filecfg_path,
+                            const EnvLookup& env, Console& console, AreaTable& table) {
+  console.write("Analyzing file areas.\r\n");
+  // Read-only and without a lock: the BBS may have the file open meanwhile.
+  RecordFile file;
+  std::optional<std::string> host = resolve_dos_path(filecfg_path, env);
+  if (!host || !file.open(*host)) {
+    return Fatal{ExitCode::kFile, Route::kConsole, "\aError Opening " + filecfg_path + ".\r\n"};
+  }
+  FileAreaRecord record;  // one buffer, reused for every record
+  std::uint32_t record_number = 0;
+  for (;;) {
+    RecordFile::Read read = file.read(record.bytes);
+    if (read == RecordFile::Read::kError) {
+      return Fatal{ExitCode::kFile, Route::kConsole, "\aError Reading " + filecfg_path + ".\r\n"};
+    }
+    // A trailing partial record ends the file like its end: it is neither
+    // selected nor counted.
+    if (read == RecordFile::Read::kEnd) break;
+    ++record_number;
+    if (select_area(record, settings)) add_area_entry(table, record, record_number);
+  }
+  console.write("Processing " + std::to_string(table.area_count()) + " file areas.\r\n");
+  if (table.left_out > 0) {
+    console.write("Only the first " + std::to_string(AreaTable::kCapacity) +
+                  " file areas are reported; " + std::to_string(table.left_out) +
+                  " more were left out.\r\n");
+  }
+  return std::nullopt;
+}
+
+}  // namespace talvenor

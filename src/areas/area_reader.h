@@ -1,0 +1,25 @@
+// Finding and reading FILECFG.DAT into the AreaTable.
+#pragma once
+
+#include <string>
+
+#include "areas/area_table.h"
+#include "control/run_settings.h"
+#include "platform/environment.h"
+#include "run/console.h"
+#include "run/exit_code.h"
+
+namespace talvenor {
+
+// The DOS path of FILECFG.DAT: in the directory named by QUICK (upper-cased,
+// with a backslash added where missing), or in the current directory when
+// QUICK is not set.
+std::string locate_filecfg(const EnvLookup& env);
+
+// Reads every record of the file and keeps the selected areas in `table`.
+// Shows "Analyzing file areas." and "Processing %d file areas."; fails with
+// exit code 3 when the file cannot be opened or a read fails.
+StageResult read_file_areas(const RunSettings& settings, const std::string& filecfg_path,
+                            const EnvLookup& env, Console& console, AreaTable& table);
+
+}  // namespace talvenor

@@ -1,0 +1,65 @@
+#include "areas/area_selection.h"
+
+namespace talvenor {
+
+namespace {
+
+void build_masks(AccessFilter& filter) {
+  for (std::size_t s = 0; s < filter.flag_sets.size(); ++s) {
+    const std::string& set = filter.flag_sets[s];
+    for (std::size_t i = 0; i < 8 && i < set.size(); ++i) {
+      if (set[i] == 'X') filter.flag_masks[s] = static_cast<std::uint8_t>(filter.flag_masks[s] | (1u << i));
+    }
+  }
+}
+
+bool level_passes(const AccessFilter& filter, const FileAreaRecord& record, std::size_t offset) {
+  return !filter.level_filter_on || record.level(offset) >= filter.min_level;
+}
+
+// Every flag marked in a non-zero mask must be set in the area's flag byte;
+// other bits of the byte do not matter.
+bool flags_pass(const AccessFilter& filter, const FileAreaRecord& record, std::size_t offset) {
+  if (!filter.flag_filter_on) return true;
+  for (std::size_t s = 0; s < filter.flag_masks.size(); ++s) {
+    std::uint8_t mask = filter.flag_masks[s];
+    if (mask != 0 && (record.flag_byte(offset, s) & mask) != mask) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void build_flag_masks(RunSettings& settings) {
+  build_masks(settings.download);
+  build_masks(settings.search);
+  build_masks(settings.template_filter);
+}
+
+bool select_area(const FileAreaRecord& record, const RunSettings& settings) {
+  namespace L = area_layout;
+  if (record.name_length() == 0 || record.path_length() == 0) return false;
+  // All three level tests come before any flag test.
+  return level_passes(settings.download, record, L::kDownloadLevel) &&
+         level_passes(settings.search, record, L::kSearchLevel) &&
+         level_passes(settings.template_filter, record, L::kTemplateLevel) &&
+         flags_pass(settings.download, record, L::kDownloadFlags) &&
+         flags_pass(settings.search, record, L::kSearchFlags) &&
+         flags_pass(settings.template_filter, record, L::kTemplateFlags);
+}
+
+void add_area_entry(AreaTable& table, const FileAreaRecord& record, std::uint32_t record_number) {
+  if (table.entries.size() >= AreaTable::kCapacity) {
+    ++table.left_out;
+    return;
+  }
+  AreaEntry entry;
+  entry.number = static_cast<std::uint8_t>(record_number & 0xFFu);
+  entry.description = std::string(record.name());
+  entry.description.resize(AreaEntry::kDescriptionWidth, ' ');
+  entry.path = std::string(record.path());
+  if (entry.path.empty() || entry.path.back() != '\\') entry.path += '\\';
+  table.entries.push_back(std::move(entry));
+}
+
+}  // namespace talvenor

@@ -1,0 +1,24 @@
+// Which areas take part: levels and flags of the three access filters.
+#pragma once
+
+#include <cstdint>
+
+#include "areas/area_record.h"
+#include "areas/area_table.h"
+#include "control/run_settings.h"
+
+namespace talvenor {
+
+// Sets bit i of flag mask s where flag set s has an X at position i, for
+// all three filters. Expects the masks to be 0 on entry.
+void build_flag_masks(RunSettings& settings);
+
+// True when the record has a name and a path and passes every level and
+// flag test that is switched on.
+bool select_area(const FileAreaRecord& record, const RunSettings& settings);
+
+// Appends the record to the table as an AreaEntry; when the table is full
+// the area is only counted in left_out.
+void add_area_entry(AreaTable& table, const FileAreaRecord& record, std::uint32_t record_number);
+
+}  // namespace talvenor

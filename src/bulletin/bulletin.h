@@ -1,0 +1,36 @@
+// The two bulletins: plain (.ASC) and ANSI colour (.ANS), same content.
+#pragma once
+
+#include <string>
+
+#include "areas/area_table.h"
+#include "census/census.h"
+#include "control/run_settings.h"
+#include "platform/environment.h"
+#include "run/exit_code.h"
+
+namespace talvenor {
+
+// What both bulletins show. The references must outlive the value.
+struct BulletinData {
+  const RunSettings& settings;
+  const AreaTable& table;
+  const AreaTally& tally;
+  std::string timestamp_text;
+};
+
+inline constexpr std::size_t kLineWidth = 79;
+inline constexpr char kFooterStart[] = "   Created by Talvenor v1.0";
+inline constexpr char kMakersNotice[] = "(c) 2026 The Talvenor Developers";
+
+// The whole file, with CR LF line ends.
+std::string compose_plain_bulletin(const BulletinData& data);
+std::string compose_ansi_bulletin(const BulletinData& data);
+
+// Write `bulletin_path` followed by ".ASC" or ".ANS", replacing an existing
+// file only once the new one is complete. Fail with "Open error on %s." or
+// "Write error on %s." on standard output and exit code 3.
+StageResult write_plain_bulletin(const BulletinData& data, const EnvLookup& env);
+StageResult write_ansi_bulletin(const BulletinData& data, const EnvLookup& env);
+
+}  // namespace talvenor

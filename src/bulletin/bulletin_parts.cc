@@ -1,0 +1,59 @@
+#include "bulletin/bulletin_parts.h"
+
+#include <cstdio>
+
+#include "bulletin/number_format.h"
+#include "platform/dos_path.h"
+#include "platform/files.h"
+
+namespace talvenor::bulletin_parts {
+
+Margins plain_margins(std::size_t length) {
+  if (length >= kLineWidth) return {0, 0};
+  std::size_t small = (kLineWidth - length) / 2;
+  return {small, kLineWidth - length - small};
+}
+
+Margins ansi_margins(std::size_t length) {
+  Margins m = plain_margins(length);
+  return {m.after, m.before};
+}
+
+RowFields row_fields(const BulletinData& data, std::size_t area) {
+  std::uint64_t files = data.tally.area_files[area];
+  // The share of all files; an area without files shows 0.00 and needs no
+  // division.
+  double percent = 0.0;
+  if (files != 0) {
+    percent = static_cast<double>(files) / static_cast<double>(data.tally.total_files) * 100.0;
+  }
+  char percent_text[32];
+  std::snprintf(percent_text, sizeof percent_text, "      %5.2f", percent);
+  return RowFields{" " + data.table.entries[area].description, " " + group_number(files, 10),
+                   " " + group_number(data.tally.area_bytes[area], 17), percent_text};
+}
+
+std::string plain_totals_text(const BulletinData& data) {
+  return std::to_string(data.table.area_count()) + " Areas containing " +
+         group_number(data.tally.total_files, 0) + " files occupying " +
+         group_number(data.tally.total_bytes, 0) + " bytes";
+}
+
+std::string footer_text() { return std::string(kFooterStart) + "  " + kMakersNotice; }
+
+StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,
+                                const EnvLookup& env) {
+  std::optional<std::string> host = resolve_dos_path(dos_name, env);
+  ReplaceStatus status = host ? replace_file(*host, contents) : ReplaceStatus::kOpenError;
+  switch (status) {
+    case ReplaceStatus::kOk:
+      return std::nullopt;
+    case ReplaceStatus::kOpenError:
+      return Fatal{ExitCode::kFile, Route::kStdout, "Open error on " + dos_name + ".\n"};
+    case ReplaceStatus::kWriteError:
+      break;
+  }
+  return Fatal{ExitCode::kFile, Route::kStdout, "Write error on " + dos_name + ".\n"};
+}
+
+}  // namespace talvenor::bulletin_parts

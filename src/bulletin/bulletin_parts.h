@@ -1,0 +1,47 @@
+// Texts and fields shared by the plain and the ANSI bulletin writers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "bulletin/bulletin.h"
+#include "run/exit_code.h"
+
+namespace talvenor::bulletin_parts {
+
+inline constexpr std::string_view kRuleLine =
+    " ==============================================================================";
+inline constexpr std::string_view kTimestampLabel = "File Areas Statistics Last Updated: ";
+inline constexpr std::string_view kColumnHeader =
+    "   Area Description                       Files          Bytes       Percent ";
+
+// Blanks before and after a centred text of `length` characters in a line
+// of 79: `before` + length + `after` is 79 (or the text alone when longer).
+struct Margins {
+  std::size_t before;
+  std::size_t after;
+};
+// The plain bulletin puts the smaller margin first.
+Margins plain_margins(std::size_t length);
+// The ANSI bulletin puts the larger margin first.
+Margins ansi_margins(std::size_t length);
+
+// The four fields of an area's row.
+struct RowFields {
+  std::string description;  // blank and the 35-character description
+  std::string files;        // blank and the count in 10 columns
+  std::string bytes;        // blank and the sum in 17 columns
+  std::string percent;      // "      %5.2f" of the area's share of all files
+};
+RowFields row_fields(const BulletinData& data, std::size_t area);
+
+// "%d Areas containing %s files occupying %s bytes" filled in.
+std::string plain_totals_text(const BulletinData& data);
+
+std::string footer_text();
+
+// Writes a composed bulletin to `dos_name` through the DOS path layer.
+StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,
+                                const EnvLookup& env);
+
+}  // namespace talvenor::bulletin_parts

@@ -1,0 +1,24 @@
+// Number and time-stamp texts of the bulletins.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace talvenor {
+
+// Puts a comma before every group of three digits counted from the right
+// (numbers of 4 digits and more) and right-justifies the result in `width`
+// columns with blanks; a longer result is never cut.
+std::string group_digits(std::string_view digits, std::size_t width);
+
+// group_digits of a number's decimal text.
+inline std::string group_number(std::uint64_t value, std::size_t width) {
+  return group_digits(std::to_string(value), width);
+}
+
+// "Tue Mar 05, 1991  14:07:09": always 26 characters.
+std::string format_timestamp(const std::tm& local);
+
+}  // namespace talvenor

@@ -1,0 +1,43 @@
+#include "control/colour.h"
+
+#include <cstdio>
+
+namespace talvenor {
+
+namespace {
+
+// PC colour order to ANSI order: blue/red and cyan/brown swap.
+constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+std::uint16_t background_code(std::uint16_t background) {
+  if (background >= 8) return background;
+  return static_cast<std::uint16_t>(40 + kAnsiIndex[background]);
+}
+
+void build_colour_sequences(RunSettings& settings) {
+  settings.background = background_code(settings.background);
+  // Shared by every conversion: a number of 16 or more keeps the intensity
+  // of the colour converted before it.
+  int intensity = 1;
+  auto convert = [&](ColourSetting& colour) {
+    unsigned n = colour.colour_number;
+    int foreground;
+    if (n < 16) {
+      intensity = n >= 8 ? 1 : 0;
+      foreground = 30 + kAnsiIndex[n & 7];
+    } else {
+      foreground = static_cast<std::int16_t>(n);
+    }
+    char sgr[24];
+    std::snprintf(sgr, sizeof sgr, "\x1b[%d;%d;%dm", intensity, foreground,
+                  static_cast<int>(static_cast<std::int16_t>(settings.background)));
+    colour.sgr = sgr;
+  };
+  for (ColourSetting& colour : settings.colours) convert(colour);
+  settings.footer_colour.colour_number = kFooterColour;
+  convert(settings.footer_colour);
+}
+
+}  // namespace talvenor

@@ -1,0 +1,232 @@
+#include "control/control_file.h"
+
+#include <cctype>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/ascii.h"
+#include "platform/dos_path.h"
+#include "platform/files.h"
+
+namespace talvenor {
+
+namespace {
+
+// The longest piece one read of a line delivers; longer lines are applied
+// in pieces of this size, each as a line of its own.
+constexpr std::size_t kLinePiece = 511;
+
+enum class ValueKind { kPath, kText, kColour, kLevel, kFlagSets, kPatterns };
+
+struct Keyword {
+  std::string_view word;  // with its one trailing blank
+  ValueKind kind;
+  int colour;             // colour index for kColour, -1 for BACKGROUND
+  AccessFilter RunSettings::*filter;
+};
+
+// In the order of comparison: the first that matches is taken.
+constexpr Keyword kKeywords[] = {
+    {"PATH ", ValueKind::kPath, 0, nullptr},
+    {"TITLE ", ValueKind::kText, 0, nullptr},
+    {"COLOR0 ", ValueKind::kColour, 0, nullptr},
+    {"COLOR1 ", ValueKind::kColour, 1, nullptr},
+    {"COLOR2 ", ValueKind::kColour, 2, nullptr},
+    {"COLOR3 ", ValueKind::kColour, 3, nullptr},
+    {"COLOR4 ", ValueKind::kColour, 4, nullptr},
+    {"COLOR5 ", ValueKind::kColour, 5, nullptr},
+    {"COLOR6 ", ValueKind::kColour, 6, nullptr},
+    {"COLOR7 ", ValueKind::kColour, 7, nullptr},
+    {"COLOR8 ", ValueKind::kColour, 8, nullptr},
+    {"COLOR9 ", ValueKind::kColour, 9, nullptr},
+    {"COLOR10 ", ValueKind::kColour, 10, nullptr},
+    {"BACKGROUND ", ValueKind::kColour, -1, nullptr},
+    {"DOWNLOADSEC ", ValueKind::kLevel, 0, &RunSettings::download},
+    {"SEARCHSEC ", ValueKind::kLevel, 0, &RunSettings::search},
+    {"TEMPLATESEC ", ValueKind::kLevel, 0, &RunSettings::template_filter},
+    {"DOWNLOADSECFLAGS ", ValueKind::kFlagSets, 0, &RunSettings::download},
+    {"SEARCHSECFLAGS ", ValueKind::kFlagSets, 0, &RunSettings::search},
+    {"TEMPLATESECFLAGS ", ValueKind::kFlagSets, 0, &RunSettings::template_filter},
+    {"FILESPECS ", ValueKind::kPatterns, 0, nullptr},
+};
+
+std::size_t skip_blanks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  return pos;
+}
+
+std::string_view trim_trailing_blanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Splits like strtok with the delimiters '@' and blank.
+std::vector<std::string_view> tokens_of(std::string_view value) {
+  std::vector<std::string_view> tokens;
+  std::size_t pos = 0;
+  while (pos < value.size()) {
+    while (pos < value.size() && (value[pos] == ' ' || value[pos] == '@')) ++pos;
+    std::size_t start = pos;
+    while (pos < value.size() && value[pos] != ' ' && value[pos] != '@') ++pos;
+    if (pos > start) tokens.push_back(value.substr(start, pos - start));
+  }
+  return tokens;
+}
+
+// Reads a number the way atol does: leading white space, a sign, digits up
+// to the first non-digit; no digits read as 0. Saturates instead of
+// overflowing.
+std::int64_t number_of(std::string_view token) {
+  std::size_t pos = 0;
+  while (pos < token.size() && std::isspace(static_cast<unsigned char>(token[pos]))) ++pos;
+  bool negative = false;
+  if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) negative = token[pos++] == '-';
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  std::int64_t value = 0;
+  for (; pos < token.size() && token[pos] >= '0' && token[pos] <= '9'; ++pos) {
+    int digit = token[pos] - '0';
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+// The low 16 bits, as the DOS field held them (-1 becomes 65535).
+std::uint16_t low_16_bits(std::int64_t value) {
+  return static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFFu);
+}
+
+void apply_path(RunSettings& settings, std::string_view value) {
+  std::string path(trim_trailing_blanks(value));
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (path.size() > RunSettings::kPathLimit) path.resize(RunSettings::kPathLimit);
+  if (!path.empty() && path.back() == '\\') path.pop_back();
+  settings.bulletin_path = std::move(path);
+}
+
+void apply_colour(RunSettings& settings, int colour, std::string_view value) {
+  std::vector<std::string_view> tokens = tokens_of(value);
+  if (colour < 0) {
+    settings.background = tokens.empty() ? 0 : low_16_bits(number_of(tokens[0]));
+    return;
+  }
+  std::size_t n = static_cast<std::size_t>(colour);
+  settings.colours[n].colour_number =
+      tokens.empty() ? kFallbackColours[n] : low_16_bits(number_of(tokens[0]));
+}
+
+void apply_level(AccessFilter& filter, std::string_view value) {
+  filter.level_filter_on = true;
+  std::vector<std::string_view> tokens = tokens_of(value);
+  filter.min_level = kFallbackLevel;
+  if (tokens.empty()) return;
+  // Negative or above the highest level as written: the fallback, before
+  // any 16-bit truncation could turn it into a valid-looking level.
+  std::int64_t level = number_of(tokens[0]);
+  if (level >= 0 && level <= kHighestLevel) filter.min_level = static_cast<std::uint16_t>(level);
+}
+
+void apply_flag_sets(AccessFilter& filter, std::string_view value) {
+  filter.flag_filter_on = true;
+  std::vector<std::string_view> tokens = tokens_of(value);
+  for (std::size_t slot = 0; slot < filter.flag_sets.size(); ++slot) {
+    if (slot < tokens.size()) {
+      std::string set = ascii_upper(tokens[slot]);
+      filter.flag_sets[slot] = set.size() == 8 ? set : kNoFlags;
+    } else {
+      filter.flag_sets[slot] = kNoFlags;
+      filter.flag_masks[slot] = 0;
+    }
+  }
+}
+
+void apply_patterns(FileSpecList& list, std::string_view value) {
+  for (std::string_view token : tokens_of(value)) {
+    if (list.count() >= FileSpecList::kCapacity) break;  // the rest are ignored
+    list.specs.push_back(ascii_upper(token));
+  }
+}
+
+}  // namespace
+
+void apply_control_line(RunSettings& settings, std::string line) {
+  if (line.empty() || line[0] == ';') return;
+  if (std::size_t comment = line.find(';'); comment != std::string::npos) line.resize(comment);
+  for (char& c : line) {
+    if (c == '\t' || c == '\n') c = ' ';
+  }
+  std::string_view text(line);
+  text.remove_prefix(skip_blanks(text, 0));
+  for (const Keyword& keyword : kKeywords) {
+    if (text.size() < keyword.word.size() ||
+        !equal_ignoring_case(text.substr(0, keyword.word.size()), keyword.word)) {
+      continue;
+    }
+    std::string_view value = text.substr(skip_blanks(text, keyword.word.size()));
+    switch (keyword.kind) {
+      case ValueKind::kPath:
+        apply_path(settings, value);
+        break;
+      case ValueKind::kText: {
+        std::string_view title = trim_trailing_blanks(value);
+        settings.title = std::string(title.substr(0, RunSettings::kTitleLimit));
+        break;
+      }
+      case ValueKind::kColour:
+        apply_colour(settings, keyword.colour, value);
+        break;
+      case ValueKind::kLevel:
+        apply_level(settings.*keyword.filter, value);
+        break;
+      case ValueKind::kFlagSets:
+        apply_flag_sets(settings.*keyword.filter, value);
+        break;
+      case ValueKind::kPatterns:
+        apply_patterns(settings.file_specs, value);
+        break;
+    }
+    return;
+  }
+  // A line that matches no keyword is passed over without a message.
+}
+
+void read_control_text(RunSettings& settings, std::string_view file_bytes) {
+  settings.bulletin_path = kDefaultBulletinPath;
+  // DOS text mode: carriage returns are dropped and Ctrl-Z ends the file.
+  std::string text;
+  text.reserve(file_bytes.size());
+  for (char c : file_bytes) {
+    if (c == '\x1a') break;
+    if (c != '\r') text += c;
+  }
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = pos;
+    while (end < text.size() && end - pos < kLinePiece) {
+      if (text[end++] == '\n') break;
+    }
+    std::string piece = text.substr(pos, end - pos);
+    // The line is a C string on DOS: a NUL byte ends it.
+    if (std::size_t nul = piece.find('\0'); nul != std::string::npos) piece.resize(nul);
+    apply_control_line(settings, std::move(piece));
+    pos = end;
+  }
+}
+
+StageResult read_control_file(RunSettings& settings, const std::string& control_file_name,
+                              const EnvLookup& env) {
+  std::optional<std::string> bytes;
+  if (std::optional<std::string> host = resolve_dos_path(control_file_name, env)) {
+    bytes = read_file_until_error(*host);
+  }
+  if (!bytes) {
+    return Fatal{ExitCode::kFile, Route::kStdout,
+                 "Error Opening Control File - " + control_file_name + ".\n"};
+  }
+  read_control_text(settings, *bytes);
+  return std::nullopt;
+}
+
+}  // namespace talvenor

@@ -1,0 +1,28 @@
+// Turns the DOS path texts the program composes into host paths.
+//
+// 1. A drive prefix "X:" is replaced by the directory in TALVENOR_DRIVE_X.
+// 2. Every backslash becomes a slash.
+// 3. Each component that does not exist as written is looked up in its
+//    parent without regard to the case of a to z; the first match in byte
+//    order wins, and a component with no match stays as written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+
+namespace talvenor {
+
+// Steps 1 and 2 only. Returns nullopt when the path names a drive that has
+// no mapping: such a path can never be reached.
+std::optional<std::string> map_dos_path(std::string_view dos_path, const EnvLookup& env);
+
+// All three steps, looking at the host file system.
+std::optional<std::string> resolve_dos_path(std::string_view dos_path, const EnvLookup& env);
+
+// Step 3 alone, on a host path.
+std::string resolve_host_case(std::string_view host_path);
+
+}  // namespace talvenor

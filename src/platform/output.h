@@ -1,0 +1,37 @@
+// Byte sinks for the two output routes (console and standard output).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace talvenor {
+
+class Output {
+ public:
+  virtual ~Output() = default;
+  // Writes all bytes; failures are not reported (nothing useful can be done
+  // when the console itself cannot be written).
+  virtual void write(std::string_view bytes) = 0;
+};
+
+// Writes straight to a file descriptor, unbuffered, so progress shows at once.
+class FdOutput final : public Output {
+ public:
+  explicit FdOutput(int fd) : fd_(fd) {}
+  void write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+// Collects the bytes, for tests.
+class StringOutput final : public Output {
+ public:
+  void write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
+
+// Whether the descriptor is a terminal.
+bool is_terminal(int fd);
+
+}  // namespace talvenor

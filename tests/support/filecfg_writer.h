@@ -1,0 +1,43 @@
+// Writes FILECFG.DAT files from a readable list of areas. Test and demo
+// support only: the program itself never writes this file.
+//
+// One record per line, fields separated by '|':
+//   name | path | dl=10 df=X-------,-------- sl=5 sf=... tl=0 tf=...
+// Optional keys: dl/sl/tl (download, search, template level), df/sf/tf
+// (flag sets; an X at position i sets bit i of that byte), namelen=N and
+// pathlen=N (force a length byte), fill=HH (byte under every field).
+// Directives:
+//   !empty            an all-zero record
+//   !repeat N line    N records from `line`, "%d" replaced by 1..N
+//   !bytes HH N       N raw bytes of value HH (a damaged or partial tail)
+// Blank lines and lines starting with '#' are skipped.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talvenor::testing {
+
+struct AreaSpec {
+  std::string name;
+  std::string path;
+  std::uint16_t download_level = 0, search_level = 0, template_level = 0;
+  std::array<std::uint8_t, 4> download_flags{}, search_flags{}, template_flags{};
+  std::optional<std::uint8_t> name_length, path_length;  // override the length bytes
+  std::uint8_t fill = 0;
+};
+
+// One 234-byte record.
+std::string encode_area(const AreaSpec& area);
+
+// The whole file from a readable list (see above). Throws
+// std::invalid_argument naming the line on a malformed list.
+std::string encode_area_list(std::string_view list);
+
+// Four flag bytes from "X-------,--------" (missing sets are 0).
+std::array<std::uint8_t, 4> parse_flag_sets(std::string_view text);
+
+}  // namespace talvenor::testing
