@@ -30,6 +30,13 @@ struct AreaSpec {
   std::uint8_t fill = 0;
 };
 
+inline AreaSpec area_spec(std::string name, std::string path) {
+  AreaSpec area;
+  area.name = std::move(name);
+  area.path = std::move(path);
+  return area;
+}
+
 // One 234-byte record.
 std::string encode_area(const AreaSpec& area);
 

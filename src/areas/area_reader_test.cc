@@ -1,0 +1,123 @@
+#include "areas/area_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "areas/area_selection.h"
+#include "control/control_file.h"
+#include "filecfg_writer.h"
+#include "temp_tree.h"
+
+namespace talvenor {
+namespace {
+
+TEST(LocateFilecfg, FromQuick) {
+  struct Case {
+    std::optional<std::string> quick;
+    const char* path;
+  } cases[] = {
+      {std::nullopt, "FILECFG.DAT"},
+      {"c:\\qbbs", "C:\\QBBS\\FILECFG.DAT"},
+      {"C:\\QBBS\\", "C:\\QBBS\\FILECFG.DAT"},
+      {"d:\\bbs\\", "D:\\BBS\\FILECFG.DAT"},
+      {"", "\\FILECFG.DAT"},
+      {"/srv/bbs/100%", "/SRV/BBS/100%\\FILECFG.DAT"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string, std::less<>> vars;
+    if (c.quick) vars["QUICK"] = *c.quick;
+    vars["quick"] = "lower-case names are other variables";
+    EXPECT_EQ(locate_filecfg(fixed_environment(vars)), c.path);
+  }
+}
+
+struct ReaderRun {
+  StageResult result;
+  std::string console;
+  AreaTable table;
+};
+
+ReaderRun read_areas(const std::string& filecfg_bytes, std::string_view control = "",
+                     bool as_directory = false) {
+  testing::TempTree tree;
+  if (as_directory) {
+    tree.dir("c/bbs/FILECFG.DAT");
+  } else {
+    tree.file("c/bbs/filecfg.dat", filecfg_bytes);
+  }
+  EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});
+  RunSettings settings;
+  set_default_settings(settings);
+  read_control_text(settings, control);
+  build_flag_masks(settings);
+  StringOutput out;
+  Console console(out, false);
+  ReaderRun run;
+  run.result = read_file_areas(settings, "C:\\BBS\\FILECFG.DAT", env, console, run.table);
+  run.console = out.text;
+  return run;
+}
+
+TEST(ReadFileAreas, NumbersCountEveryRecord) {
+  ReaderRun run = read_areas(testing::encode_area_list(
+      "Low | C:\\A | dl=4\n"
+      "!empty\n"
+      "No path | \n"
+      "Good | C:\\B | dl=5\n"
+      "!repeat 295 Filler %d | C:\\F | dl=1\n"
+      "At 300 | C:\\C | dl=9\n"),
+      "DOWNLOADSEC 5\n");
+  ASSERT_FALSE(run.result.has_value());
+  ASSERT_EQ(run.table.area_count(), 2u);
+  EXPECT_EQ(run.table.entries[0].number, 4);
+  EXPECT_EQ(run.table.entries[1].number, 44);
+  EXPECT_EQ(run.console, "Analyzing file areas.\r\nProcessing 2 file areas.\r\n");
+}
+
+TEST(ReadFileAreas, SizesOfTheFile) {
+  std::string one = testing::encode_area(testing::area_spec("A", "C:\\A"));
+  struct Case {
+    std::string bytes;
+    std::size_t areas;
+  } cases[] = {
+      {"", 0},
+      {one, 1},
+      {one + one + one, 3},
+      {one + one.substr(0, 233), 1},  // a partial tail is no record
+      {one.substr(0, 100), 0},
+  };
+  for (const Case& c : cases) {
+    ReaderRun run = read_areas(c.bytes);
+    EXPECT_FALSE(run.result.has_value());
+    EXPECT_EQ(run.table.area_count(), c.areas) << c.bytes.size() << " bytes";
+  }
+}
+
+TEST(ReadFileAreas, MoreThan200AreReportedAsLeftOut) {
+  ReaderRun run = read_areas(testing::encode_area_list("!repeat 250 Area %d | C:\\A%d\n"));
+  EXPECT_EQ(run.table.area_count(), 200u);
+  EXPECT_EQ(run.console,
+            "Analyzing file areas.\r\nProcessing 200 file areas.\r\n"
+            "Only the first 200 file areas are reported; 50 more were left out.\r\n");
+}
+
+TEST(ReadFileAreas, Failures) {
+  ReaderRun dir = read_areas("", "", true);
+  ASSERT_TRUE(dir.result.has_value());
+  EXPECT_EQ(dir.result->code, ExitCode::kFile);
+  EXPECT_EQ(dir.result->route, Route::kConsole);
+  EXPECT_EQ(dir.result->text, "\aError Reading C:\\BBS\\FILECFG.DAT.\r\n");
+
+  AreaTable table;
+  RunSettings settings;
+  set_default_settings(settings);
+  StringOutput out;
+  Console console(out, false);
+  StageResult unmapped =
+      read_file_areas(settings, "Q:\\100%s\\FILECFG.DAT", fixed_environment({}), console, table);
+  ASSERT_TRUE(unmapped.has_value());
+  EXPECT_EQ(unmapped->text, "\aError Opening Q:\\100%s\\FILECFG.DAT.\r\n");
+  EXPECT_EQ(out.text, "Analyzing file areas.\r\n");
+}
+
+}  // namespace
+}  // namespace talvenor

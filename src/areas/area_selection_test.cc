@@ -1,0 +1,126 @@
+#include "areas/area_selection.h"
+
+#include <gtest/gtest.h>
+
+#include "control/control_file.h"
+#include "filecfg_writer.h"
+
+namespace talvenor {
+namespace {
+
+FileAreaRecord record_of(const testing::AreaSpec& spec) {
+  std::string bytes = testing::encode_area(spec);
+  FileAreaRecord record;
+  std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
+  return record;
+}
+
+RunSettings settings_of(std::string_view control) {
+  RunSettings s;
+  set_default_settings(s);
+  read_control_text(s, control);
+  build_flag_masks(s);
+  return s;
+}
+
+TEST(FlagMasks, FromFlagSets) {
+  RunSettings s = settings_of(
+      "DOWNLOADSECFLAGS -------- X------- -------X X-X-----\n"
+      "TEMPLATESECFLAGS XXXXXXXX\n");
+  EXPECT_EQ(s.download.flag_masks, (std::array<std::uint8_t, 4>{0x00, 0x01, 0x80, 0x05}));
+  EXPECT_EQ(s.template_filter.flag_masks, (std::array<std::uint8_t, 4>{0xFF, 0, 0, 0}));
+  EXPECT_EQ(s.search.flag_masks, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+}
+
+TEST(SelectArea, LevelsAndFlags) {
+  struct Case {
+    const char* control;
+    testing::AreaSpec area;
+    bool selected;
+  };
+  auto area = [](std::uint16_t dl, std::uint16_t sl, std::uint16_t tl, const char* df = "",
+                 const char* sf = "", const char* tf = "") {
+    testing::AreaSpec a = testing::area_spec("Name", "C:\\DIR");
+    a.download_level = dl;
+    a.search_level = sl;
+    a.template_level = tl;
+    a.download_flags = testing::parse_flag_sets(df);
+    a.search_flags = testing::parse_flag_sets(sf);
+    a.template_flags = testing::parse_flag_sets(tf);
+    return a;
+  };
+  const Case cases[] = {
+      {"", area(0, 0, 0), true},
+      {"DOWNLOADSEC 10\n", area(10, 0, 0), true},  // equal passes
+      {"DOWNLOADSEC 10\n", area(65535, 0, 0), true},
+      {"DOWNLOADSEC 10\n", area(9, 0, 0), false},
+      {"SEARCHSEC 10\n", area(100, 9, 100), false},
+      {"TEMPLATESEC 10\n", area(100, 100, 9), false},
+      {"TEMPLATESEC 10\n", area(0, 0, 10), true},
+      {"DOWNLOADSEC 0\n", area(0, 0, 0), true},
+      {"DOWNLOADSECFLAGS X-------\n", area(0, 0, 0, "X-------"), true},
+      {"DOWNLOADSECFLAGS X-------\n", area(0, 0, 0, "XXXXXXXX,XXXXXXXX"), true},  // extra bits
+      {"DOWNLOADSECFLAGS X-------\n", area(0, 0, 0, "-XXXXXXX"), false},
+      {"DOWNLOADSECFLAGS -------- --X-----\n", area(0, 0, 0, ",--X-----"), true},
+      {"DOWNLOADSECFLAGS -------- --X-----\n", area(0, 0, 0, "XXXXXXXX,XX-XXXXX"), false},
+      {"DOWNLOADSECFLAGS -------- -------- -------- --------\n", area(0, 0, 0), true},
+      {"SEARCHSECFLAGS XX------\n", area(0, 0, 0, "XX", "X-"), false},
+      {"SEARCHSECFLAGS XX------\n", area(0, 0, 0, "", "XX"), true},
+      {"TEMPLATESECFLAGS ---X----\n", area(0, 0, 0, "", "", "---X"), true},
+      {"TEMPLATESECFLAGS ---X----\n", area(0, 0, 0, "---X", "---X", ""), false},
+      {"DOWNLOADSECFLAGS ---X----\nDOWNLOADSEC 5\n", area(5, 0, 0, "---X"), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(select_area(record_of(c.area), settings_of(c.control)), c.selected) << c.control;
+  }
+}
+
+TEST(SelectArea, EmptyNameOrPathIsRejected) {
+  RunSettings s = settings_of("");
+  EXPECT_FALSE(select_area(record_of(testing::area_spec("", "C:\\DIR")), s));
+  EXPECT_FALSE(select_area(record_of(testing::area_spec("Name", "")), s));
+  EXPECT_TRUE(select_area(record_of(testing::area_spec("N", "C")), s));
+}
+
+TEST(AddAreaEntry, DescriptionPathAndNumber) {
+  AreaTable table;
+  add_area_entry(table, record_of(testing::area_spec("Games", "C:\\FILES\\GAMES")), 1);
+  add_area_entry(table, record_of(testing::area_spec(std::string(35, 'n'), "C:\\FILES\\")), 255);
+  add_area_entry(table, record_of(testing::area_spec(std::string(40, 'l'), "D:")), 256);
+  add_area_entry(table, record_of(testing::area_spec("Caf\xe9 \xb0", "C:\\X")), 300);
+  ASSERT_EQ(table.area_count(), 4u);
+  EXPECT_EQ(table.entries[0].description, "Games" + std::string(30, ' '));
+  EXPECT_EQ(table.entries[0].path, "C:\\FILES\\GAMES\\");
+  EXPECT_EQ(table.entries[0].number, 1);
+  EXPECT_EQ(table.entries[1].description, std::string(35, 'n'));
+  EXPECT_EQ(table.entries[1].path, "C:\\FILES\\");
+  EXPECT_EQ(table.entries[1].number, 255);
+  EXPECT_EQ(table.entries[2].description, std::string(35, 'l'));
+  EXPECT_EQ(table.entries[2].path, "D:\\");
+  EXPECT_EQ(table.entries[2].number, 0);
+  EXPECT_EQ(table.entries[3].description, "Caf\xe9 \xb0" + std::string(29, ' '));
+  EXPECT_EQ(table.entries[3].number, 44);
+}
+
+TEST(AddAreaEntry, DamagedLengthBytesReadNoFurtherThanTheField) {
+  testing::AreaSpec spec = testing::area_spec(std::string(66, 'N'), std::string(66, 'P'));
+  spec.name_length = 255;
+  spec.path_length = 200;
+  spec.fill = 0xEE;  // bytes beyond the field must not appear
+  FileAreaRecord record = record_of(spec);
+  AreaTable table;
+  add_area_entry(table, record, 1);
+  EXPECT_EQ(table.entries[0].description, std::string(35, 'N'));
+  EXPECT_EQ(table.entries[0].path, std::string(66, 'P') + "\\");
+}
+
+TEST(AddAreaEntry, KeepsTheFirst200) {
+  AreaTable table;
+  for (std::uint32_t i = 1; i <= 203; ++i) add_area_entry(table, record_of(testing::area_spec("A", "B")), i);
+  EXPECT_EQ(table.area_count(), 200u);
+  EXPECT_EQ(table.left_out, 3u);
+  EXPECT_EQ(table.entries.back().number, 200);
+}
+
+}  // namespace
+}  // namespace talvenor

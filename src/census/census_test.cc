@@ -1,0 +1,159 @@
+#include "census/census.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "temp_tree.h"
+
+namespace talvenor {
+namespace {
+
+AreaEntry entry(std::uint8_t number, std::string description, std::string path) {
+  description.resize(AreaEntry::kDescriptionWidth, ' ');
+  return AreaEntry{number, description, path};
+}
+
+struct Census {
+  AreaTally tally;
+  std::string console;
+};
+
+Census census(const testing::TempTree& tree, const std::vector<AreaEntry>& areas,
+              std::vector<std::string> specs) {
+  AreaTable table;
+  table.entries = areas;
+  FileSpecList list;
+  list.specs = std::move(specs);
+  StringOutput out;
+  Console console(out, false);
+  Census result;
+  gather_file_information(table, list, fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}}),
+                          console, result.tally);
+  result.console = out.text;
+  return result;
+}
+
+TEST(Census, CountsMatchingVisibleFiles) {
+  testing::TempTree tree;
+  tree.sparse_file("c/files/A.ZIP", 1000);
+  tree.sparse_file("c/files/b.zip", 2500);
+  tree.file("c/files/C.ARC");
+  tree.sparse_file("c/files/README.TXT", 300);
+  tree.sparse_file("c/files/.D.ZIP", 400);  // hidden
+  Census c = census(tree, {entry(1, "Utilities", "C:\\FILES\\")}, {"*.ZIP", "*.ARC"});
+  EXPECT_EQ(c.tally.area_files[0], 3u);
+  EXPECT_EQ(c.tally.area_bytes[0], 3500u);
+  EXPECT_EQ(c.tally.total_files, 3u);
+  EXPECT_EQ(c.tally.total_bytes, 3500u);
+  EXPECT_EQ(c.console, "Gathering file information...\r\nProcessing:\r\n Area 1  - Utilities" +
+                           std::string(26, ' ') + "\r");
+}
+
+TEST(Census, EveryMatchingPatternCountsOnce) {
+  testing::TempTree tree;
+  tree.sparse_file("c/f/A.ZIP", 10);
+  tree.sparse_file("c/f/B.TXT", 1);
+  struct Case {
+    std::vector<std::string> specs;
+    std::uint64_t files, bytes;
+  } cases[] = {
+      {{}, 0, 0},
+      {{"*.*", "*.ZIP"}, 3, 21},
+      {{"*.ZIP", "*.ZIP"}, 2, 20},
+      {{"*.ZIP", "*.ARC"}, 1, 10},
+      {{"*.NONE"}, 0, 0},
+  };
+  for (const Case& k : cases) {
+    Census c = census(tree, {entry(1, "A", "C:\\F\\")}, k.specs);
+    EXPECT_EQ(c.tally.area_files[0], k.files) << k.specs.size();
+    EXPECT_EQ(c.tally.area_bytes[0], k.bytes) << k.specs.size();
+  }
+}
+
+TEST(Census, WhatNeverCounts) {
+  testing::TempTree tree;
+  tree.sparse_file("c/f/plain.zip", 7);
+  tree.file("c/f/empty.zip");
+  tree.sparse_file("c/f/readonly.zip", 5);
+  ::chmod(tree.path("c/f/readonly.zip").c_str(), 0);
+  tree.dir("c/f/subdir.zip");
+  tree.sparse_file("c/f/subdir.zip/inner.zip", 1000);
+  tree.symlink("plain.zip", "c/f/tofile.zip");
+  tree.symlink("subdir.zip", "c/f/todir.zip");
+  tree.symlink("missing", "c/f/broken.zip");
+  tree.symlink("loop.zip", "c/f/loop.zip");
+  ASSERT_EQ(::mkfifo(tree.path("c/f/pipe.zip").c_str(), 0600), 0);
+  Census c = census(tree, {entry(1, "A", "C:\\F\\")}, {"*.*"});
+  // plain, empty, readonly and the link to plain.
+  EXPECT_EQ(c.tally.area_files[0], 4u);
+  EXPECT_EQ(c.tally.area_bytes[0], 19u);
+}
+
+TEST(Census, MissingDirectoriesCountZeroAndSameDirectoryCountsTwice) {
+  testing::TempTree tree;
+  tree.sparse_file("c/f/A.ZIP", 100);
+  tree.file("c/notadir", "x");
+  Census c = census(tree,
+                    {entry(1, "Missing", "C:\\NOWHERE\\"), entry(2, "Unmapped", "Q:\\F\\"),
+                     entry(3, "A file", "C:\\NOTADIR\\"), entry(4, "Once", "C:\\F\\"),
+                     entry(5, "Twice", "c:\\f\\")},
+                    {"*.ZIP"});
+  EXPECT_EQ(c.tally.area_files[0] + c.tally.area_files[1] + c.tally.area_files[2], 0u);
+  EXPECT_EQ(c.tally.area_files[3], 1u);
+  EXPECT_EQ(c.tally.area_files[4], 1u);
+  EXPECT_EQ(c.tally.total_files, 2u);
+  EXPECT_EQ(c.tally.total_bytes, 200u);
+}
+
+TEST(Census, PatternWithSubdirectory) {
+  testing::TempTree tree;
+  tree.sparse_file("c/f/top.zip", 1);
+  tree.sparse_file("c/f/New/a.zip", 10);
+  tree.sparse_file("c/f/New/b.zip", 20);
+  Census c = census(tree, {entry(1, "A", "C:\\F\\")}, {"NEW\\*.ZIP", "*.ZIP", "new/A.*"});
+  EXPECT_EQ(c.tally.area_files[0], 4u);
+  EXPECT_EQ(c.tally.area_bytes[0], 41u);
+}
+
+TEST(Census, TotalsAbove4GiBAreKeptInFull) {
+  testing::TempTree tree;
+  tree.sparse_file("c/f/big1.iso", 3'000'000'000ULL);
+  tree.sparse_file("c/f/big2.iso", 3'000'000'000ULL);
+  tree.sparse_file("c/g/big3.iso", 5'000'000'000ULL);
+  Census c = census(tree, {entry(1, "A", "C:\\F\\"), entry(2, "B", "C:\\G\\")}, {"*.ISO"});
+  EXPECT_EQ(c.tally.area_bytes[0], 6'000'000'000ULL);
+  EXPECT_EQ(c.tally.total_bytes, 11'000'000'000ULL);
+}
+
+TEST(Census, ProgressLines) {
+  testing::TempTree tree;
+  std::string d9 = "Nine" + std::string(31, ' ');
+  std::string d10 = "Ten%s" + std::string(30, ' ');
+  std::string d0 = "Zero" + std::string(31, ' ');
+  Census c = census(tree, {entry(9, "Nine", "C:\\A\\"), entry(10, "Ten%s", "C:\\A\\"),
+                           entry(255, "Max", "C:\\A\\"), entry(0, "Zero", "C:\\A\\")},
+                    {"*.*"});
+  std::string expected = "Gathering file information...\r\nProcessing:\r\n";
+  expected += " Area 9  - " + d9 + "\r";
+  expected += " Area 10  - " + d10 + "\r";  // one longer: overwrites area 9 whole
+  expected += " Area 255  - Max" + std::string(32, ' ') + "\r";
+  // Fewer digits than the line before: blanks cover the rest of it.
+  expected += " Area 0  - " + d0 + "  \r";
+  EXPECT_EQ(c.console, expected);
+}
+
+TEST(Census, ProgressLineColours) {
+  testing::TempTree tree;
+  AreaTable table;
+  table.entries = {entry(1, "A", "C:\\A\\")};
+  StringOutput out;
+  Console console(out, true);
+  AreaTally tally;
+  gather_file_information(table, FileSpecList{}, fixed_environment({}), console, tally);
+  EXPECT_EQ(out.text, "Gathering file information...\r\nProcessing:\r\n\x1b[1;33m Area 1 \x1b[1;36m - "
+                      "\x1b[22;36mA" + std::string(34, ' ') + "\r\x1b[1;36m");
+}
+
+}  // namespace
+}  // namespace talvenor

@@ -1,0 +1,221 @@
+#include "control/control_file.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "temp_tree.h"
+
+namespace talvenor {
+namespace {
+
+RunSettings read(std::string_view text) {
+  RunSettings s;
+  set_default_settings(s);
+  read_control_text(s, text);
+  return s;
+}
+
+using Sets = std::array<std::string, 4>;
+
+TEST(ControlFile, WorkedExamplesInOrder) {
+  RunSettings s = read(
+      "; settings for the weekly bulletin\n"
+      "PATH c:/qbbs/txtfiles/files\\\n"
+      "title    New files on this board   ; shown centred\n"
+      "COLOR3\n"
+      "COLOR10 12@\n"
+      "COLOR1 yellow\n"
+      "DOWNLOADSEC 64001\n"
+      "SEARCHSEC\n"
+      "TEMPLATESECFLAGS x-x----- ------x-\n"
+      "DOWNLOADSECFLAGS X------- XX\n"
+      "FILESPECS *.zip *.arc\n"
+      "FILESPECS *.lzh@*.pak\n"
+      "COLOUR1 3\n");
+  EXPECT_EQ(s.bulletin_path, "c:\\qbbs\\txtfiles\\files");
+  EXPECT_EQ(s.title, "New files on this board");
+  EXPECT_EQ(s.colours[3].colour_number, 15);
+  EXPECT_EQ(s.colours[10].colour_number, 12);
+  EXPECT_EQ(s.colours[1].colour_number, 0);
+  EXPECT_TRUE(s.download.level_filter_on);
+  EXPECT_EQ(s.download.min_level, 5);
+  EXPECT_TRUE(s.search.level_filter_on);
+  EXPECT_EQ(s.search.min_level, 5);
+  EXPECT_FALSE(s.template_filter.level_filter_on);
+  EXPECT_TRUE(s.template_filter.flag_filter_on);
+  EXPECT_EQ(s.template_filter.flag_sets, (Sets{"X-X-----", "------X-", "--------", "--------"}));
+  EXPECT_TRUE(s.download.flag_filter_on);
+  EXPECT_EQ(s.download.flag_sets, (Sets{"X-------", "--------", "--------", "--------"}));
+  EXPECT_FALSE(s.search.flag_filter_on);
+  EXPECT_EQ(s.file_specs.specs, (std::vector<std::string>{"*.ZIP", "*.ARC", "*.LZH", "*.PAK"}));
+}
+
+TEST(ControlFile, DefaultsWithoutKeywords) {
+  for (std::string_view text : {"", "; only a comment\n\n   \n\t\n", "\x1a" "PATH X\n"}) {
+    RunSettings s = read(text);
+    EXPECT_EQ(s.bulletin_path, "BULLET01");
+    EXPECT_EQ(s.title, "");
+    for (std::size_t n = 0; n < 11; ++n) EXPECT_EQ(s.colours[n].colour_number, kDefaultColours[n]);
+    EXPECT_EQ(s.background, 0);
+    EXPECT_EQ(s.footer_colour.colour_number, 3);
+    EXPECT_FALSE(s.download.level_filter_on || s.search.flag_filter_on);
+    EXPECT_EQ(s.file_specs.count(), 0u);
+  }
+}
+
+TEST(ControlFile, ColourFallbacksDifferForColor3AndColor10) {
+  RunSettings s = read(
+      "COLOR0\nCOLOR1\nCOLOR2\nCOLOR3\nCOLOR4\nCOLOR5\nCOLOR6\nCOLOR7\nCOLOR8\nCOLOR9\nCOLOR10\n"
+      "BACKGROUND\n");
+  for (std::size_t n = 0; n < 11; ++n) EXPECT_EQ(s.colours[n].colour_number, kFallbackColours[n]);
+  EXPECT_EQ(kFallbackColours[3], 15);
+  EXPECT_EQ(kFallbackColours[10], 11);
+  EXPECT_EQ(s.background, 0);
+}
+
+// Each line read alone into fresh settings; `check` inspects the result.
+struct LineCase {
+  std::string text;
+  std::function<void(const RunSettings&)> check;
+};
+
+TEST(ControlFile, SingleLines) {
+  const LineCase cases[] = {
+      {"color10 9\n", [](auto& s) { EXPECT_EQ(s.colours[10].colour_number, 9); }},
+      {"  \tCOLOR2\t7\n", [](auto& s) { EXPECT_EQ(s.colours[2].colour_number, 7); }},
+      {"COLOR11 3\n", [](auto& s) { EXPECT_EQ(s.colours[1].colour_number, 15); }},
+      {"COLOR1 -1\n", [](auto& s) { EXPECT_EQ(s.colours[1].colour_number, 65535); }},
+      {"COLOR1 12abc\n", [](auto& s) { EXPECT_EQ(s.colours[1].colour_number, 12); }},
+      {"COLOR1 65537\n", [](auto& s) { EXPECT_EQ(s.colours[1].colour_number, 1); }},
+      {"BACKGROUND 9 3\n", [](auto& s) { EXPECT_EQ(s.background, 9); }},
+      {"DOWNLOADSEC 64000\n", [](auto& s) { EXPECT_EQ(s.download.min_level, 64000); }},
+      {"DOWNLOADSEC 64001\n", [](auto& s) { EXPECT_EQ(s.download.min_level, 5); }},
+      {"DOWNLOADSEC 0\n", [](auto& s) { EXPECT_EQ(s.download.min_level, 0); }},
+      {"DOWNLOADSEC x\n", [](auto& s) { EXPECT_EQ(s.download.min_level, 0); }},
+      {"DOWNLOADSEC -1\n", [](auto& s) { EXPECT_EQ(s.download.min_level, 5); }},
+      {"DOWNLOADSEC 65546\n", [](auto& s) { EXPECT_EQ(s.download.min_level, 5); }},
+      {"DOWNLOADSEC\n",
+       [](auto& s) {
+         EXPECT_TRUE(s.download.level_filter_on);
+         EXPECT_EQ(s.download.min_level, 5);
+       }},
+      {"TEMPLATESEC 20\n",
+       [](auto& s) {
+         EXPECT_TRUE(s.template_filter.level_filter_on);
+         EXPECT_EQ(s.template_filter.min_level, 20);
+         EXPECT_FALSE(s.download.level_filter_on);
+       }},
+      {"SEARCHSECFLAGS\n",
+       [](auto& s) {
+         EXPECT_TRUE(s.search.flag_filter_on);
+         EXPECT_EQ(s.search.flag_sets, (Sets{"--------", "--------", "--------", "--------"}));
+       }},
+      {"SEARCHSECFLAGS x------ X--------  -------x A-B-C-D- ZZZZZZZZ\n",
+       [](auto& s) {
+         EXPECT_EQ(s.search.flag_sets, (Sets{"--------", "--------", "-------X", "A-B-C-D-"}));
+       }},
+      {"PATH c:/bbs/\n", [](auto& s) { EXPECT_EQ(s.bulletin_path, "c:\\bbs"); }},
+      {"PATH \\\n", [](auto& s) { EXPECT_EQ(s.bulletin_path, ""); }},
+      {"PATH\n", [](auto& s) { EXPECT_EQ(s.bulletin_path, ""); }},
+      {"PATH C:\\My Files@Home\\b  \n", [](auto& s) { EXPECT_EQ(s.bulletin_path, "C:\\My Files@Home\\b"); }},
+      {"PATH " + std::string(78, 'a') + "\\bcdefghijk\n",
+       [](auto& s) { EXPECT_EQ(s.bulletin_path, std::string(78, 'a')); }},
+      {"TITLE " + std::string(75, 't') + "\n",
+       [](auto& s) { EXPECT_EQ(s.title, std::string(70, 't')); }},
+      {"TITLE a;b\n", [](auto& s) { EXPECT_EQ(s.title, "a"); }},
+      {"TITLE a\tb @c\n", [](auto& s) { EXPECT_EQ(s.title, "a b @c"); }},
+      {"TITLE\n", [](auto& s) { EXPECT_EQ(s.title, ""); }},
+      {"FILESPECS verylongname.extension\n",
+       [](auto& s) { EXPECT_EQ(s.file_specs.specs, std::vector<std::string>{"VERYLONGNAME.EXTENSION"}); }},
+      {"FILESPECS *.zip *.zip\n",
+       [](auto& s) { EXPECT_EQ(s.file_specs.specs, (std::vector<std::string>{"*.ZIP", "*.ZIP"})); }},
+      {"COLOR1 3", [](auto& s) { EXPECT_EQ(s.colours[1].colour_number, 3); }},  // no final LF
+      {"COLOR3", [](auto& s) { EXPECT_EQ(s.colours[3].colour_number, 14); }},    // bare, no LF
+      {"COLOR3\r\n", [](auto& s) { EXPECT_EQ(s.colours[3].colour_number, 15); }},
+      {"COLOR1\t3", [](auto& s) { EXPECT_EQ(s.colours[1].colour_number, 3); }},
+      {"COLOR1 3\rCOLOR2 4\n",  // CR is dropped everywhere, so this is one line
+       [](auto& s) { EXPECT_EQ(s.colours[1].colour_number, 3); }},
+      {"COLOR1 3\x1a\nCOLOR2 4\n",
+       [](auto& s) {
+         EXPECT_EQ(s.colours[1].colour_number, 3);
+         EXPECT_EQ(s.colours[2].colour_number, 14);
+       }},
+      {std::string("COLOR1 7\0\nCOLOR2 8\n", 19),  // a NUL ends the line it stands in
+       [](auto& s) {
+         EXPECT_EQ(s.colours[1].colour_number, 7);
+         EXPECT_EQ(s.colours[2].colour_number, 8);
+       }},
+      {"TITLE caf\xe9 \xb0\xb1\n", [](auto& s) { EXPECT_EQ(s.title, "caf\xe9 \xb0\xb1"); }},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.check(read(c.text));
+  }
+}
+
+TEST(ControlFile, LaterLinesReplaceButPatternsAccumulate) {
+  RunSettings s = read(
+      "DOWNLOADSECFLAGS X------- X------- X------- X-------\n"
+      "DOWNLOADSECFLAGS -X------\n"
+      "TITLE first\nTITLE second\n");
+  EXPECT_EQ(s.download.flag_sets, (Sets{"-X------", "--------", "--------", "--------"}));
+  EXPECT_EQ(s.title, "second");
+
+  std::string forty;
+  for (int line = 0; line < 4; ++line) {
+    forty += "FILESPECS";
+    for (int i = 0; i < 10; ++i) forty += " *." + std::to_string(line * 10 + i);
+    forty += "\n";
+  }
+  RunSettings p = read(forty);
+  ASSERT_EQ(p.file_specs.count(), 30u);
+  EXPECT_EQ(p.file_specs.specs.front(), "*.0");
+  EXPECT_EQ(p.file_specs.specs.back(), "*.29");
+}
+
+TEST(ControlFile, LastLineAppliedOnceWithOrWithoutLineFeed) {
+  RunSettings a = read("FILESPECS *.A *.B\n");
+  EXPECT_EQ(a.file_specs.count(), 2u);
+  RunSettings b = read("FILESPECS *.A *.B");
+  EXPECT_EQ(b.file_specs.count(), 2u);
+  RunSettings c = read("DOWNLOADSECFLAGS XXXXXXXX -X------ --X----- ---X----\n");
+  EXPECT_EQ(c.download.flag_sets, (Sets{"XXXXXXXX", "-X------", "--X-----", "---X----"}));
+}
+
+TEST(ControlFile, LongLinesAreReadInPiecesOf511) {
+  // 600 characters: a piece of 511, then one of 89 that holds a keyword.
+  std::string line = "TITLE " + std::string(505, 'x') + "COLOR5 9 " + std::string(80, 'y') + "\n";
+  ASSERT_EQ(line.size(), 601u);
+  RunSettings s = read(line);
+  EXPECT_EQ(s.title, std::string(70, 'x'));
+  EXPECT_EQ(s.colours[5].colour_number, 9);
+
+  // Exactly 511 characters before the line feed: the LF alone is a second,
+  // empty line.
+  RunSettings t = read("COLOR5 8" + std::string(503, ' ') + "\nCOLOR6 7\n");
+  EXPECT_EQ(t.colours[5].colour_number, 8);
+  EXPECT_EQ(t.colours[6].colour_number, 7);
+
+  RunSettings big = read(std::string(1 << 20, 'z') + "\nCOLOR4 1\n");
+  EXPECT_EQ(big.colours[4].colour_number, 1);
+}
+
+TEST(ControlFile, OpensThroughTheDosPathLayer) {
+  testing::TempTree tree;
+  tree.file("my.ctl", "TITLE found it\n");
+  EnvLookup env = fixed_environment({});
+  RunSettings s;
+  set_default_settings(s);
+  EXPECT_FALSE(read_control_file(s, tree.root() + "/MY.CTL", env).has_value());
+  EXPECT_EQ(s.title, "found it");
+
+  StageResult missing = read_control_file(s, tree.root() + "/NONE.CTL", env);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->code, ExitCode::kFile);
+  EXPECT_EQ(missing->route, Route::kStdout);
+  EXPECT_EQ(missing->text, "Error Opening Control File - " + tree.root() + "/NONE.CTL.\n");
+}
+
+}  // namespace
+}  // namespace talvenor

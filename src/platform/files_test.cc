@@ -1,0 +1,125 @@
+#include "platform/files.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "temp_tree.h"
+
+namespace talvenor {
+namespace {
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+bool has_temporary(const std::string& dir) {
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().filename().string().starts_with(kTemporaryPrefix)) return true;
+  }
+  return false;
+}
+
+TEST(ReplaceFile, ReplacesContentAndKeepsMode) {
+  testing::TempTree tree;
+  tree.file("b/OLD.ASC", "old content that is longer than the new one");
+  ::chmod(tree.path("b/OLD.ASC").c_str(), 0640);
+  ASSERT_EQ(replace_file(tree.path("b/OLD.ASC"), "new"), ReplaceStatus::kOk);
+  EXPECT_EQ(tree.read("b/OLD.ASC"), "new");
+  EXPECT_EQ(mode_of(tree.path("b/OLD.ASC")), 0640u);
+  EXPECT_FALSE(has_temporary(tree.path("b")));
+}
+
+TEST(ReplaceFile, NewFileGetsUmaskMode) {
+  testing::TempTree tree;
+  mode_t old = ::umask(027);
+  ReplaceStatus status = replace_file(tree.path("NEW.ASC"), "x");
+  ::umask(old);
+  ASSERT_EQ(status, ReplaceStatus::kOk);
+  EXPECT_EQ(mode_of(tree.path("NEW.ASC")), 0640u);
+}
+
+TEST(ReplaceFile, WritesThroughASymbolicLink) {
+  testing::TempTree tree;
+  tree.file("real/FILES.ASC", "old");
+  tree.symlink("real/FILES.ASC", "FILES.ASC");
+  ASSERT_EQ(replace_file(tree.path("FILES.ASC"), "new"), ReplaceStatus::kOk);
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.path("FILES.ASC")));
+  EXPECT_EQ(tree.read("real/FILES.ASC"), "new");
+}
+
+TEST(ReplaceFile, CannotBeCreated) {
+  testing::TempTree tree;
+  tree.dir("ADIR.ASC");
+  EXPECT_EQ(replace_file(tree.path("missing/X.ASC"), "x"), ReplaceStatus::kOpenError);
+  EXPECT_EQ(replace_file(tree.path("ADIR.ASC"), "x"), ReplaceStatus::kOpenError);
+  EXPECT_FALSE(has_temporary(tree.root()));
+}
+
+TEST(RecordFile, PartialTailIsNoRecord) {
+  testing::TempTree tree;
+  tree.file("F.DAT", std::string(234 * 2 + 100, 'a'));
+  RecordFile file;
+  ASSERT_TRUE(file.open(tree.path("F.DAT")));
+  std::array<std::uint8_t, 234> record;
+  EXPECT_EQ(file.read(record), RecordFile::Read::kRecord);
+  EXPECT_EQ(file.read(record), RecordFile::Read::kRecord);
+  EXPECT_EQ(file.read(record), RecordFile::Read::kEnd);
+}
+
+TEST(RecordFile, DirectoryGivesReadError) {
+  testing::TempTree tree;
+  tree.dir("FILECFG.DAT");
+  RecordFile file;
+  ASSERT_TRUE(file.open(tree.path("FILECFG.DAT")));
+  std::array<std::uint8_t, 234> record;
+  EXPECT_EQ(file.read(record), RecordFile::Read::kError);
+  RecordFile missing;
+  EXPECT_FALSE(missing.open(tree.path("NONE.DAT")));
+}
+
+TEST(DirectoryScan, OnlyVisibleRegularFilesHaveASize) {
+  testing::TempTree tree;
+  tree.file("d/plain.zip", "12345");
+  tree.file("d/.hidden.zip", "123");
+  tree.dir("d/subdir.zip");
+  tree.symlink("plain.zip", "d/link-to-file.zip");
+  tree.symlink("subdir.zip", "d/link-to-dir.zip");
+  tree.symlink("nowhere", "d/broken.zip");
+  ASSERT_EQ(::mkfifo(tree.path("d/pipe.zip").c_str(), 0600), 0);
+  tree.sparse_file("d/huge.zip", 5'000'000'000ULL);
+
+  std::map<std::string, std::optional<std::uint64_t>> seen;
+  DirectoryScan scan(tree.path("d"));
+  ASSERT_TRUE(scan.ok());
+  while (const char* name = scan.next()) seen[name] = scan.regular_file_size();
+
+  std::map<std::string, std::optional<std::uint64_t>> expected = {
+      {"plain.zip", 5},          {"subdir.zip", std::nullopt},     {"link-to-file.zip", 5},
+      {"link-to-dir.zip", std::nullopt}, {"broken.zip", std::nullopt}, {"pipe.zip", std::nullopt},
+      {"huge.zip", 5'000'000'000ULL}};
+  EXPECT_EQ(seen, expected);
+
+  DirectoryScan missing(tree.path("nothing"));
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.next(), nullptr);
+}
+
+TEST(ReadFile, DirectoryCannotBeOpened) {
+  testing::TempTree tree;
+  tree.dir("CTL");
+  tree.file("A.CTL", std::string("a\0b", 3));
+  EXPECT_EQ(read_file_until_error(tree.path("CTL")), std::nullopt);
+  EXPECT_EQ(read_file_until_error(tree.path("NONE")), std::nullopt);
+  EXPECT_EQ(read_file_until_error(tree.path("A.CTL")), std::string("a\0b", 3));
+}
+
+}  // namespace
+}  // namespace talvenor

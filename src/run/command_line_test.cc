@@ -1,0 +1,53 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace talvenor {
+namespace {
+
+constexpr char kTooMany[] = "\n\aError:  Invalid Number of Arguments.\n";
+constexpr char kInvalid[] = "\n\aError: Invalid Arguments in Command Line.\n";
+constexpr char kMissing[] = "\n\aError:  Filename Argument is Missing!.\n";
+
+TEST(CommandLine, Table) {
+  struct Case {
+    std::vector<std::string> args;
+    CommandLine expected;
+  };
+  const Case cases[] = {
+      {{}, UseControlFile{"TALVENOR.CTL", false}},
+      {{"-?"}, ShowUsage{}},
+      {{"-?", "more"}, ShowUsage{}},  // the second word is not examined
+      {{"-?", "a", "b"}, CommandLineError{kTooMany}},
+      {{"a", "b", "c"}, CommandLineError{kTooMany}},
+      {{"-f", "my.ctl"}, UseControlFile{"MY.CTL", true}},
+      {{"-F", "c:\\bbs\\w\xe9x.ctl"}, UseControlFile{"C:\\BBS\\W\xe9X.CTL", true}},
+      {{"-F", "-?"}, UseControlFile{"-?", true}},
+      {{"-F", "a-very-long-control-file-name.ctl"},
+       UseControlFile{"A-VERY-LONG-CONTROL-FILE-NAME.CTL", true}},
+      {{"-F"}, CommandLineError{kMissing}},
+      {{"-f"}, CommandLineError{kMissing}},
+      {{"-x"}, CommandLineError{kInvalid}},
+      {{"/F", "my.ctl"}, CommandLineError{kInvalid}},
+      {{"-Fmy.ctl"}, CommandLineError{kInvalid}},
+      {{"-??"}, CommandLineError{kInvalid}},
+      {{"my.ctl", "-?"}, CommandLineError{kInvalid}},
+      {{"-F", "a.ctl"}, UseControlFile{"A.CTL", true}},
+  };
+  for (const Case& c : cases) {
+    std::string words;
+    for (const auto& a : c.args) words += "[" + a + "]";
+    CommandLine got = parse_command_line(c.args);
+    ASSERT_EQ(got.index(), c.expected.index()) << words;
+    if (auto* use = std::get_if<UseControlFile>(&got)) {
+      EXPECT_EQ(use->name, std::get<UseControlFile>(c.expected).name) << words;
+      EXPECT_EQ(use->switched, std::get<UseControlFile>(c.expected).switched) << words;
+    }
+    if (auto* err = std::get_if<CommandLineError>(&got)) {
+      EXPECT_EQ(err->text, std::get<CommandLineError>(c.expected).text) << words;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talvenor

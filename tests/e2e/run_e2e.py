@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case of talvenor and compares every output byte for byte.
+
+A case is a folder (see README.md beside this file):
+  args         the command-line words, one per line (optional)
+  env          KEY=VALUE lines added to the base environment; @ROOT@ is the
+               case's scratch tree (optional)
+  cwd          the folder, inside the tree, to run in (optional)
+  tree/        files copied into the scratch tree (optional)
+  setup        directives that build the rest of the tree (optional):
+                 filecfg LIST OUT    write OUT from the readable area list LIST
+                 size PATH N         a sparse file of N bytes
+                 files DIR N EXT [SIZE]  N files F000001.EXT ... in DIR, each
+                                     a sparse file of SIZE bytes (default 0)
+                 dir PATH            a directory
+                 link TARGET PATH    a symbolic link
+                 fifo PATH           a named pipe
+                 fsize N             limit the files talvenor writes to N bytes
+  tty          present: standard error is a pseudo-terminal (colour console)
+  expected/    rc, stdout, stderr, and files/ with every file the tree must
+               hold afterwards, compared byte for byte
+  absent       paths that must not exist after the run, one per line
+
+The run gets only TZ=UTC, a fixed SOURCE_DATE_EPOCH, PATH and the case's env.
+--update rewrites expected/ from what the run produced: review the diff.
+"""
+
+import argparse
+import os
+import pty
+import resource
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import tty
+
+# Tue Mar 05 1991 14:07:09 UTC, the time stamp of the sample bulletins.
+FIXED_EPOCH = "668182029"
+TEMPORARY_PREFIX = ".talvenor-tmp-"
+
+
+def read_lines(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return [line.rstrip("\n") for line in f if line.rstrip("\n") != ""]
+
+
+def build_tree(case, root, make_filecfg):
+    tree = os.path.join(case, "tree")
+    if os.path.isdir(tree):
+        shutil.copytree(tree, root, symlinks=True, dirs_exist_ok=True)
+    fsize = None
+    for line in read_lines(os.path.join(case, "setup")):
+        if line.startswith("#"):
+            continue
+        words = line.split()
+        verb, rest = words[0], words[1:]
+        at = lambda p: os.path.join(root, p)
+        if verb == "filecfg":
+            subprocess.run([make_filecfg, at(rest[0]), at(rest[1])], check=True)
+        elif verb == "size":
+            os.makedirs(os.path.dirname(at(rest[0])), exist_ok=True)
+            with open(at(rest[0]), "wb") as f:
+                f.truncate(int(rest[1]))
+        elif verb == "files":
+            os.makedirs(at(rest[0]), exist_ok=True)
+            size = int(rest[3]) if len(rest) > 3 else 0
+            for i in range(1, int(rest[1]) + 1):
+                with open(os.path.join(at(rest[0]), "F%06d.%s" % (i, rest[2])), "wb") as f:
+                    f.truncate(size)
+        elif verb == "dir":
+            os.makedirs(at(rest[0]), exist_ok=True)
+        elif verb == "link":
+            os.makedirs(os.path.dirname(at(rest[1])), exist_ok=True)
+            os.symlink(rest[0], at(rest[1]))
+        elif verb == "fifo":
+            os.mkfifo(at(rest[0]))
+        elif verb == "fsize":
+            fsize = int(rest[0])
+        else:
+            raise SystemExit("unknown setup directive: " + line)
+    return fsize
+
+
+def run_case(case, talvenor, make_filecfg, root):
+    fsize = build_tree(case, root, make_filecfg)
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC",
+           "SOURCE_DATE_EPOCH": FIXED_EPOCH}
+    for line in read_lines(os.path.join(case, "env")):
+        key, _, value = line.partition("=")
+        env[key] = value.replace("@ROOT@", root)
+    args = read_lines(os.path.join(case, "args"))
+    cwd_lines = read_lines(os.path.join(case, "cwd"))
+    cwd = os.path.join(root, cwd_lines[0]) if cwd_lines else root
+
+    def limit():
+        if fsize is not None:
+            # Exceeding the limit must fail the write, not kill the process.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
+
+    if os.path.exists(os.path.join(case, "tty")):
+        env.setdefault("TERM", "xterm")
+        master, slave = pty.openpty()
+        tty.setraw(slave)  # no LF to CR LF translation: see the bytes as written
+        proc = subprocess.Popen([talvenor] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=slave, preexec_fn=limit)
+        os.close(slave)
+        stderr = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            stderr += chunk
+        stdout = proc.stdout.read()
+        proc.wait()
+        os.close(master)
+    else:
+        proc = subprocess.run([talvenor] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, preexec_fn=limit, timeout=600)
+        stdout, stderr = proc.stdout, proc.stderr
+    return {"rc": ("%d\n" % proc.returncode).encode(), "stdout": stdout, "stderr": stderr}
+
+
+def show(data):
+    return "\n".join(repr(line) for line in data.split(b"\n"))
+
+
+def diff(name, expected, actual):
+    import difflib
+    lines = difflib.unified_diff(show(expected).splitlines(), show(actual).splitlines(),
+                                 "expected/" + name, "actual/" + name, lineterm="")
+    return "\n".join(list(lines)[:80])
+
+
+def bulletin_files(root):
+    found = []
+    for dirpath, _, names in os.walk(root):
+        for name in names:
+            if name.upper().endswith((".ASC", ".ANS")):
+                found.append(os.path.relpath(os.path.join(dirpath, name), root))
+    return sorted(found)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--talvenor", required=True)
+    parser.add_argument("--make-filecfg", required=True)
+    parser.add_argument("--update", action="store_true")
+    parser.add_argument("--keep", action="store_true", help="keep the scratch tree")
+    parser.add_argument("case")
+    opts = parser.parse_args()
+    case = os.path.abspath(opts.case)
+    expected_dir = os.path.join(case, "expected")
+
+    root = tempfile.mkdtemp(prefix="talvenor-e2e-")
+    failures = []
+    try:
+        outputs = run_case(case, os.path.abspath(opts.talvenor),
+                           os.path.abspath(opts.make_filecfg), root)
+        files_dir = os.path.join(expected_dir, "files")
+        if opts.update:
+            os.makedirs(expected_dir, exist_ok=True)
+            for name, data in outputs.items():
+                with open(os.path.join(expected_dir, name), "wb") as f:
+                    f.write(data)
+            listed = set()
+            if os.path.isdir(files_dir):
+                for dirpath, _, names in os.walk(files_dir):
+                    listed |= {os.path.relpath(os.path.join(dirpath, n), files_dir) for n in names}
+            for rel in sorted(listed | set(bulletin_files(root))):
+                src = os.path.join(root, rel)
+                dst = os.path.join(files_dir, rel)
+                if os.path.isfile(src):
+                    os.makedirs(os.path.dirname(dst), exist_ok=True)
+                    shutil.copyfile(src, dst)
+                elif os.path.exists(dst):
+                    os.remove(dst)
+            print("updated " + case)
+            return 0
+
+        for name, data in outputs.items():
+            path = os.path.join(expected_dir, name)
+            want = open(path, "rb").read() if os.path.exists(path) else b""
+            if want != data:
+                failures.append(diff(name, want, data))
+        if os.path.isdir(files_dir):
+            for dirpath, _, names in os.walk(files_dir):
+                for n in names:
+                    rel = os.path.relpath(os.path.join(dirpath, n), files_dir)
+                    want = open(os.path.join(dirpath, n), "rb").read()
+                    got_path = os.path.join(root, rel)
+                    if not os.path.isfile(got_path):
+                        failures.append("missing file: " + rel)
+                        continue
+                    got = open(got_path, "rb").read()
+                    if want != got:
+                        failures.append(diff("files/" + rel, want, got))
+        for rel in read_lines(os.path.join(case, "absent")):
+            if os.path.lexists(os.path.join(root, rel)):
+                failures.append("must not exist: " + rel)
+        for dirpath, dirnames, names in os.walk(root):
+            for n in names + dirnames:
+                if n.startswith(TEMPORARY_PREFIX):
+                    failures.append("temporary file left behind: " +
+                                    os.path.relpath(os.path.join(dirpath, n), root))
+    finally:
+        if opts.keep:
+            print("tree kept in " + root)
+        else:
+            for dirpath, dirnames, _ in os.walk(root):
+                for d in dirnames:
+                    p = os.path.join(dirpath, d)
+                    if not os.path.islink(p):
+                        os.chmod(p, stat.S_IRWXU)
+            shutil.rmtree(root, ignore_errors=True)
+
+    if failures:
+        print("FAIL " + os.path.basename(case))
+        print("\n".join(failures))
+        return 1
+    print("ok " + os.path.basename(case))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
