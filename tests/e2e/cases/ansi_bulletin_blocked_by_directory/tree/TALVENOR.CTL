@@ -1,0 +1,2 @@
+PATH out\FILES
+FILESPECS *.*

@@ -1,0 +1,3 @@
+PATH BIG
+TITLE Big Files
+FILESPECS *.ISO
