@@ -52,6 +52,10 @@ def read_lines(path):
 def build_tree(case, root, make_filecfg):
     tree = os.path.join(case, "tree")
     if os.path.isdir(tree):
+        for dirpath, dirnames, names in os.walk(tree):
+            if not dirnames and not names:
+                raise SystemExit("git keeps no empty directory: use 'dir %s' in setup" %
+                                 os.path.relpath(dirpath, tree))
         shutil.copytree(tree, root, symlinks=True, dirs_exist_ok=True)
     fsize = None
     for line in read_lines(os.path.join(case, "setup")):
