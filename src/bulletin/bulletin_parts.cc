@@ -29,8 +29,13 @@ RowFields row_fields(const BulletinData& data, std::size_t area) {
   }
   char percent_text[32];
   std::snprintf(percent_text, sizeof percent_text, "      %5.2f", percent);
-  return RowFields{" " + data.table.entries[area].description, " " + group_number(files, 10),
-                   " " + group_number(data.tally.area_bytes[area], 17), percent_text};
+  auto field = [](std::string_view text) {
+    std::string out(1, ' ');
+    out += text;
+    return out;
+  };
+  return RowFields{field(data.table.entries[area].description), field(group_number(files, 10)),
+                   field(group_number(data.tally.area_bytes[area], 17)), percent_text};
 }
 
 std::string plain_totals_text(const BulletinData& data) {

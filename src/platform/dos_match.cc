@@ -1,6 +1,7 @@
 #include "platform/dos_match.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ascii.h"
 
@@ -22,7 +23,7 @@ void fill_field(std::string_view text, bool is_pattern, char (&field)[N]) {
   }
 }
 
-std::array<char, 11> eight_three(std::string_view text, bool is_pattern) {
+std::array<char, 16> eight_three(std::string_view text, bool is_pattern) {
   size_t dot = text.rfind('.');
   std::string_view base = text.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
@@ -30,7 +31,7 @@ std::array<char, 11> eight_three(std::string_view text, bool is_pattern) {
   char e[3];
   fill_field(base, is_pattern, b);
   fill_field(ext, is_pattern, e);
-  std::array<char, 11> out;
+  std::array<char, 16> out{};
   std::copy(b, b + 8, out.begin());
   std::copy(e, e + 3, out.begin() + 8);
   return out;
@@ -67,16 +68,22 @@ DosPattern::DosPattern(std::string_view pattern) {
   if (whole_name_) {
     glob_ = ascii_upper(pattern);
   } else {
-    mask_ = eight_three(pattern, true);
+    std::array<char, 16> form = eight_three(pattern, true);
+    std::array<char, 16> care{};
+    for (std::size_t i = 0; i < 11; ++i) {
+      if (form[i] == '?') {
+        form[i] = 0;
+      } else {
+        care[i] = static_cast<char>(0xFF);
+      }
+    }
+    std::memcpy(value_, form.data(), sizeof value_);
+    std::memcpy(care_, care.data(), sizeof care_);
   }
 }
 
-bool DosPattern::matches(const DosKey& key, std::string_view name) const {
-  if (whole_name_) return glob_match(glob_, name);
-  for (size_t i = 0; i < mask_.size(); ++i) {
-    if (mask_[i] != '?' && mask_[i] != key.chars[i]) return false;
-  }
-  return true;
+bool DosPattern::matches_whole_name(std::string_view name) const {
+  return glob_match(glob_, name);
 }
 
 }  // namespace talvenor

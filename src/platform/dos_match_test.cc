@@ -56,7 +56,7 @@ TEST(DosMatch, FollowsEightThreeRules) {
 
 TEST(DosMatch, KeyIsComputedOncePerName) {
   DosKey key = DosKey::of("Photo.jpeg");
-  EXPECT_EQ(std::string(key.chars.begin(), key.chars.end()), "PHOTO   JPE");
+  EXPECT_EQ(std::string(key.chars.begin(), key.chars.begin() + 11), "PHOTO   JPE");
   EXPECT_TRUE(DosPattern("*.JPE").matches(key, "Photo.jpeg"));
   EXPECT_FALSE(DosPattern("*.JPG").matches(key, "Photo.jpeg"));
 }

@@ -1,0 +1,36 @@
+// Fuzzes DOS pattern matching: input is "pattern NUL name".
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/ascii.h"
+#include "platform/dos_match.h"
+
+using namespace talvenor;
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::size_t cut = input.find('\0');
+  std::string_view pattern = input.substr(0, cut);
+  std::string_view name = cut == std::string_view::npos ? input : input.substr(cut + 1);
+
+  DosPattern p(pattern);
+  bool matched = p.matches(name);
+  check(matched == p.matches(DosKey::of(name), name));
+  // Case never matters, for the letters a to z.
+  check(matched == DosPattern(ascii_upper(pattern)).matches(ascii_upper(name)));
+  // *.* takes every name; a name always matches itself.
+  check(DosPattern("*.*").matches(name));
+  if (name.find_first_of("*?") == std::string_view::npos) check(DosPattern(name).matches(name));
+  return 0;
+}

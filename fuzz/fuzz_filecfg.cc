@@ -1,0 +1,69 @@
+// Fuzzes FILECFG.DAT through the real reader, with the selection and the
+// area table behind it. The input's first line is a control text (the
+// filters), the rest the file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "areas/area_reader.h"
+#include "areas/area_selection.h"
+#include "control/control_file.h"
+
+using namespace talvenor;
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+int memory_file() {
+  static int fd = ::memfd_create("filecfg", 0);
+  return fd;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::size_t cut = input.find('\n');
+  std::string_view control = cut == std::string_view::npos ? std::string_view() : input.substr(0, cut);
+  std::string_view file = cut == std::string_view::npos ? input : input.substr(cut + 1);
+
+  int fd = memory_file();
+  check(fd >= 0);
+  check(::ftruncate(fd, 0) == 0);
+  check(::pwrite(fd, file.data(), file.size(), 0) == static_cast<ssize_t>(file.size()));
+
+  RunSettings settings;
+  set_default_settings(settings);
+  read_control_text(settings, control);
+  build_flag_masks(settings);
+  StringOutput out;
+  Console console(out, false);
+  AreaTable table;
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  StageResult r = read_file_areas(settings, path, fixed_environment({}), console, table);
+  check(!r.has_value());
+
+  std::size_t records = file.size() / 234;
+  check(table.area_count() <= AreaTable::kCapacity);
+  check(table.area_count() + table.left_out <= records);
+  std::size_t last_position = 0;
+  for (const AreaEntry& e : table.entries) {
+    check(e.description.size() == AreaEntry::kDescriptionWidth);
+    check(!e.path.empty() && e.path.back() == '\\' && e.path.size() <= 67);
+    // The number is the low byte of a position after the previous entry's.
+    std::size_t position = last_position + 1;
+    while ((position & 0xFF) != e.number) ++position;
+    check(position <= records);
+    last_position = position;
+  }
+  check(out.text.starts_with("Analyzing file areas.\r\nProcessing "));
+  return 0;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, AddressSanitizer and UBSan, and runs
+# each for SECONDS (default 60) on a working copy of its seed corpus.
+# Usage: fuzz/run-fuzzers.sh [SECONDS] [TARGET...]
+# Needs clang and libclang-rt-14-dev (apt-get install clang libclang-rt-14-dev).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(control_file filecfg dos_match group_digits)
+
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTALVENOR_FUZZ=ON -DTALVENOR_TESTS=OFF > /dev/null
+cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+status=0
+for t in "${targets[@]}"; do
+  work=build-fuzz/corpus/$t
+  mkdir -p "$work" build-fuzz/artifacts/$t
+  echo "== fuzz_$t for ${seconds}s"
+  # New inputs go to the working corpus; fuzz/corpus/$t is only read.
+  build-fuzz/fuzz_$t -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix=build-fuzz/artifacts/$t/ "$work" "fuzz/corpus/$t" 2>&1 |
+      grep -E '^(#[0-9]+ +DONE|stat::|==[0-9]+==|SUMMARY|artifact_prefix|Test unit written)' || true
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+done
+exit $status
