@@ -7,11 +7,12 @@ namespace talvenor {
 
 std::time_t run_instant(const EnvLookup& env) {
   if (std::optional<std::string> epoch = env("SOURCE_DATE_EPOCH")) {
+    const std::string& text = *epoch;
     long long seconds = 0;
-    const char* first = epoch->data();
-    const char* last = first + epoch->size();
+    const char* first = text.data();
+    const char* last = first + text.size();
     auto [end, ec] = std::from_chars(first, last, seconds);
-    if (ec == std::errc() && end == last && !epoch->empty() && seconds >= 0) {
+    if (ec == std::errc() && end == last && !text.empty() && seconds >= 0) {
       return static_cast<std::time_t>(seconds);
     }
   }

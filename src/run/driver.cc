@@ -18,7 +18,7 @@ namespace {
 // The working storage the figure reports: fifteen text buffers and the
 // area table of 200 entries of 135 bytes, as the bulletin has always shown.
 constexpr unsigned long kWorkBufferBytes = 6898;
-constexpr unsigned long kAreaTableBytes = 200 * 135;
+constexpr unsigned long kAreaTableBytes = 200UL * 135UL;
 
 void show_banner(Console& console) {
   console.set_colour(kYellow);
