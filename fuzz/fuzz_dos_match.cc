@@ -1,4 +1,6 @@
 // Fuzzes DOS pattern matching: input is "pattern NUL name".
+#include "fuzz_check.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,14 +12,6 @@
 
 using namespace talvenor;
 
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t cut = input.find('\0');
@@ -26,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   DosPattern p(pattern);
   bool matched = p.matches(name);
-  check(matched == p.matches(DosKey::of(name), name));
+  FUZZ_CHECK(matched == p.matches(DosKey::of(name), name));
   // Case never matters, for the letters a to z.
-  check(matched == DosPattern(ascii_upper(pattern)).matches(ascii_upper(name)));
+  FUZZ_CHECK(matched == DosPattern(ascii_upper(pattern)).matches(ascii_upper(name)));
   // *.* takes every name; a name always matches itself.
-  check(DosPattern("*.*").matches(name));
-  if (name.find_first_of("*?") == std::string_view::npos) check(DosPattern(name).matches(name));
+  FUZZ_CHECK(DosPattern("*.*").matches(name));
+  if (name.find_first_of("*?") == std::string_view::npos) FUZZ_CHECK(DosPattern(name).matches(name));
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "fuzz_check.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,10 +19,6 @@
 using namespace talvenor;
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 int memory_file() {
   static int fd = ::memfd_create("filecfg", 0);
@@ -36,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view file = cut == std::string_view::npos ? input : input.substr(cut + 1);
 
   int fd = memory_file();
-  check(fd >= 0);
-  check(::ftruncate(fd, 0) == 0);
-  check(::pwrite(fd, file.data(), file.size(), 0) == static_cast<ssize_t>(file.size()));
+  FUZZ_CHECK(fd >= 0);
+  FUZZ_CHECK(::ftruncate(fd, 0) == 0);
+  FUZZ_CHECK(::pwrite(fd, file.data(), file.size(), 0) == static_cast<ssize_t>(file.size()));
 
   RunSettings settings;
   set_default_settings(settings);
@@ -49,21 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AreaTable table;
   std::string path = "/proc/self/fd/" + std::to_string(fd);
   StageResult r = read_file_areas(settings, path, fixed_environment({}), console, table);
-  check(!r.has_value());
+  FUZZ_CHECK(!r.has_value());
 
   std::size_t records = file.size() / 234;
-  check(table.area_count() <= AreaTable::kCapacity);
-  check(table.area_count() + table.left_out <= records);
+  FUZZ_CHECK(table.area_count() <= AreaTable::kCapacity);
+  FUZZ_CHECK(table.area_count() + table.left_out <= records);
   std::size_t last_position = 0;
   for (const AreaEntry& e : table.entries) {
-    check(e.description.size() == AreaEntry::kDescriptionWidth);
-    check(!e.path.empty() && e.path.back() == '\\' && e.path.size() <= 67);
+    FUZZ_CHECK(e.description.size() == AreaEntry::kDescriptionWidth);
+    FUZZ_CHECK(!e.path.empty() && e.path.back() == '\\' && e.path.size() <= 67);
     // The number is the low byte of a position after the previous entry's.
     std::size_t position = last_position + 1;
     while ((position & 0xFF) != e.number) ++position;
-    check(position <= records);
+    FUZZ_CHECK(position <= records);
     last_position = position;
   }
-  check(out.text.starts_with("Analyzing file areas.\r\nProcessing "));
+  FUZZ_CHECK(out.text.starts_with("Analyzing file areas.\r\nProcessing "));
   return 0;
 }

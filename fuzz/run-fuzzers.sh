@@ -20,9 +20,12 @@ for t in "${targets[@]}"; do
   mkdir -p "$work" build-fuzz/artifacts/$t
   echo "== fuzz_$t for ${seconds}s"
   # New inputs go to the working corpus; fuzz/corpus/$t is only read.
-  build-fuzz/fuzz_$t -max_total_time="$seconds" -print_final_stats=1 \
-      -artifact_prefix=build-fuzz/artifacts/$t/ "$work" "fuzz/corpus/$t" 2>&1 |
-      grep -E '^(#[0-9]+ +DONE|stat::|==[0-9]+==|SUMMARY|artifact_prefix|Test unit written)' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  log=build-fuzz/fuzz_$t.log
+  if ! build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix=build-fuzz/artifacts/$t/ "$work" "fuzz/corpus/$t" > "$log" 2>&1; then
+    status=1
+  fi
+  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss|==[0-9]+==|SUMMARY|Test unit written)' "$log" || true
+  echo "   (full log: $log)"
 done
 exit $status
