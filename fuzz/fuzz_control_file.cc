@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(s.title.size() == RunSettings::kTitleLimit || s.title.empty() ||
              s.title.back() != ' ');
   FUZZ_CHECK(s.file_specs.count() <= FileSpecList::kCapacity);
-  for (const std::string& spec : s.file_specs.specs) {
-    FUZZ_CHECK(!spec.empty());
-    FUZZ_CHECK(spec.find_first_of(" @") == std::string::npos);
+  for (const std::string& pattern : s.file_specs.specs) {
+    FUZZ_CHECK(!pattern.empty());
+    FUZZ_CHECK(pattern.find_first_of(" @") == std::string::npos);
   }
   for (const ColourSetting& c : s.colours) check_sgr(c.sgr);
   check_sgr(s.footer_colour.sgr);

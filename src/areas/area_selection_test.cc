@@ -8,8 +8,8 @@
 namespace talvenor {
 namespace {
 
-FileAreaRecord record_of(const testing::AreaSpec& spec) {
-  std::string bytes = testing::encode_area(spec);
+FileAreaRecord record_of(const testing::AreaSpec& area) {
+  std::string bytes = testing::encode_area(area);
   FileAreaRecord record;
   std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
   return record;
@@ -103,11 +103,11 @@ TEST(AddAreaEntry, DescriptionPathAndNumber) {
 }
 
 TEST(AddAreaEntry, DamagedLengthBytesReadNoFurtherThanTheField) {
-  testing::AreaSpec spec = testing::area_spec(std::string(66, 'N'), std::string(66, 'P'));
-  spec.name_length = 255;
-  spec.path_length = 200;
-  spec.fill = 0xEE;  // bytes beyond the field must not appear
-  FileAreaRecord record = record_of(spec);
+  testing::AreaSpec area = testing::area_spec(std::string(66, 'N'), std::string(66, 'P'));
+  area.name_length = 255;
+  area.path_length = 200;
+  area.fill = 0xEE;  // bytes beyond the field must not appear
+  FileAreaRecord record = record_of(area);
   AreaTable table;
   add_area_entry(table, record, 1);
   EXPECT_EQ(table.entries[0].description, std::string(35, 'N'));

@@ -12,8 +12,8 @@ namespace talvenor {
 
 namespace {
 
-// The specs that search one directory: those without a directory part
-// search the area's own directory (`subdirectory` empty); a spec such as
+// The patterns that search one directory: those without a directory part
+// search the area's own directory (`subdirectory` empty); a pattern such as
 // SUB\*.ZIP searches SUB below it.
 struct SearchGroup {
   std::string subdirectory;  // DOS text, ending in its separator
@@ -22,10 +22,10 @@ struct SearchGroup {
 
 std::vector<SearchGroup> group_specs(const FileSpecList& specs) {
   std::vector<SearchGroup> groups;
-  for (const std::string& spec : specs.specs) {
-    std::size_t cut = spec.find_last_of("\\/");
-    std::string subdirectory = cut == std::string::npos ? std::string() : spec.substr(0, cut + 1);
-    std::string pattern = cut == std::string::npos ? spec : spec.substr(cut + 1);
+  for (const std::string& filespec : specs.specs) {
+    std::size_t cut = filespec.find_last_of("\\/");
+    std::string subdirectory = cut == std::string::npos ? std::string() : filespec.substr(0, cut + 1);
+    std::string pattern = cut == std::string::npos ? filespec : filespec.substr(cut + 1);
     SearchGroup* group = nullptr;
     for (SearchGroup& g : groups) {
       if (g.subdirectory == subdirectory) group = &g;

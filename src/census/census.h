@@ -20,8 +20,8 @@ struct AreaTally {
   std::uint64_t total_bytes = 0;
 };
 
-// For every area and every file spec, counts the visible regular files of
-// the area's directory that match, as one DOS search per spec would: a file
+// For every area and every pattern of FILESPECS, counts the visible regular files of
+// the area's directory that match, as one DOS search per pattern would: a file
 // matching two specs counts twice. Each directory is listed once for all
 // its specs, and only matching entries are stat'ed. A directory that cannot
 // be listed counts nothing, silently. Shows a progress line per area.
