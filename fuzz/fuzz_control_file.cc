@@ -1,7 +1,5 @@
 // Fuzzes the control-file reader and the colour and flag stages after it,
 // and checks the limits every later stage relies on.
-#include "fuzz_check.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include "areas/area_selection.h"
 #include "control/colour.h"
 #include "control/control_file.h"
+#include "fuzz_check.h"
 
 using namespace talvenor;
 

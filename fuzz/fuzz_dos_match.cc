@@ -1,12 +1,11 @@
 // Fuzzes DOS pattern matching: input is "pattern NUL name".
-#include "fuzz_check.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "platform/ascii.h"
 #include "platform/dos_match.h"
 
@@ -25,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(matched == DosPattern(ascii_upper(pattern)).matches(ascii_upper(name)));
   // *.* takes every name; a name always matches itself.
   FUZZ_CHECK(DosPattern("*.*").matches(name));
-  if (name.find_first_of("*?") == std::string_view::npos) FUZZ_CHECK(DosPattern(name).matches(name));
+  if (name.find_first_of("*?") == std::string_view::npos)
+    FUZZ_CHECK(DosPattern(name).matches(name));
   return 0;
 }

@@ -4,8 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "fuzz_check.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "areas/area_reader.h"
 #include "areas/area_selection.h"
 #include "control/control_file.h"
+#include "fuzz_check.h"
 
 using namespace talvenor;
 
@@ -30,7 +29,8 @@ int memory_file() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t cut = input.find('\n');
-  std::string_view control = cut == std::string_view::npos ? std::string_view() : input.substr(0, cut);
+  std::string_view control =
+      cut == std::string_view::npos ? std::string_view() : input.substr(0, cut);
   std::string_view file = cut == std::string_view::npos ? input : input.substr(cut + 1);
 
   int fd = memory_file();

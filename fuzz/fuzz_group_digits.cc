@@ -1,12 +1,11 @@
 // Fuzzes digit grouping: the first byte is the width, the rest digits.
-#include "fuzz_check.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "bulletin/number_format.h"
+#include "fuzz_check.h"
 
 using namespace talvenor;
 

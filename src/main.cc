@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
   using namespace talvenor;
   FdOutput console_output(STDERR_FILENO);
   FdOutput standard_output(STDOUT_FILENO);
-  Console console(console_output, Console::wants_colour(is_terminal(STDERR_FILENO),
-                                                        std::getenv("NO_COLOR"),
-                                                        std::getenv("TERM")));
+  Console console(console_output,
+                  Console::wants_colour(is_terminal(STDERR_FILENO), std::getenv("NO_COLOR"),
+                                        std::getenv("TERM")));
   ExitCode code;
   try {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

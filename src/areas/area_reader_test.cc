@@ -58,14 +58,13 @@ ReaderRun read_areas(const std::string& filecfg_bytes, std::string_view control 
 }
 
 TEST(ReadFileAreas, NumbersCountEveryRecord) {
-  ReaderRun run = read_areas(testing::encode_area_list(
-      "Low | C:\\A | dl=4\n"
-      "!empty\n"
-      "No path | \n"
-      "Good | C:\\B | dl=5\n"
-      "!repeat 295 Filler %d | C:\\F | dl=1\n"
-      "At 300 | C:\\C | dl=9\n"),
-      "DOWNLOADSEC 5\n");
+  ReaderRun run = read_areas(testing::encode_area_list("Low | C:\\A | dl=4\n"
+                                                       "!empty\n"
+                                                       "No path | \n"
+                                                       "Good | C:\\B | dl=5\n"
+                                                       "!repeat 295 Filler %d | C:\\F | dl=1\n"
+                                                       "At 300 | C:\\C | dl=9\n"),
+                             "DOWNLOADSEC 5\n");
   ASSERT_FALSE(run.result.has_value());
   ASSERT_EQ(run.table.area_count(), 2u);
   EXPECT_EQ(run.table.entries[0].number, 4);

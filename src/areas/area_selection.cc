@@ -8,7 +8,8 @@ void build_masks(AccessFilter& filter) {
   for (std::size_t s = 0; s < filter.flag_sets.size(); ++s) {
     const std::string& set = filter.flag_sets[s];
     for (std::size_t i = 0; i < 8 && i < set.size(); ++i) {
-      if (set[i] == 'X') filter.flag_masks[s] = static_cast<std::uint8_t>(filter.flag_masks[s] | (1u << i));
+      if (set[i] == 'X')
+        filter.flag_masks[s] = static_cast<std::uint8_t>(filter.flag_masks[s] | (1u << i));
     }
   }
 }

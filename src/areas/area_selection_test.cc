@@ -116,7 +116,8 @@ TEST(AddAreaEntry, DamagedLengthBytesReadNoFurtherThanTheField) {
 
 TEST(AddAreaEntry, KeepsTheFirst200) {
   AreaTable table;
-  for (std::uint32_t i = 1; i <= 203; ++i) add_area_entry(table, record_of(testing::area_spec("A", "B")), i);
+  for (std::uint32_t i = 1; i <= 203; ++i)
+    add_area_entry(table, record_of(testing::area_spec("A", "B")), i);
   EXPECT_EQ(table.area_count(), 200u);
   EXPECT_EQ(table.left_out, 3u);
   EXPECT_EQ(table.entries.back().number, 200);

@@ -88,19 +88,32 @@ TEST(PlainBulletin, SampleByteForByte) {
 TEST(AnsiBulletin, SampleByteForByte) {
   const std::string e = "\x1b";
   const std::string expected =
-      e + "[0;31;40m ==============================================================================" + e + "[0m\r\n" +
-      e + "[1;37;40m                               Weekly File Report                              " + e + "[0m\r\n" +
-      e + "[1;33;40m         File Areas Statistics Last Updated: " + e + "[1;33;40mTue Mar 05, 1991  14:07:09        " + e + "[0m\r\n" +
-      e + "[0;31;40m ==============================================================================" + e + "[0m\r\n" +
-      e + "[1;37;40m           3" + e + "[1;32;40m Areas containing " + e + "[1;37;40m1,290 " + e + "[1;32;40mfiles occupying " + e + "[1;37;40m48,024,579 " + e + "[1;32;40mbytes           " + e + "[0m\r\n" +
-      e + "[0;31;40m                                                                               " + e + "[0m\r\n" +
-      e + "[1;32;40m   Area Description                       Files          Bytes       Percent   " + e + "[0m\r\n" +
-      e + "[0;31;40m                                                                               " + e + "[0m\r\n" +
-      e + "[1;33;40m General Utilities                  " + e + "[1;32;40m      1,234" + e + "[0;35;40m        45,678,901" + e + "[1;32;40m      95.66   " + e + "[0m\r\n" +
-      e + "[1;33;40m Games                              " + e + "[1;32;40m          0" + e + "[0;35;40m                 0" + e + "[1;32;40m       0.00   " + e + "[0m\r\n" +
-      e + "[1;33;40m Graphics and Pictures              " + e + "[1;32;40m         56" + e + "[0;35;40m         2,345,678" + e + "[1;32;40m       4.34   " + e + "[0m\r\n" +
-      e + "[0;31;40m ==============================================================================" + e + "[0m\r\n" +
-      e + "[0;36;40m   Created by Talvenor v1.0  (c) 2026 The Talvenor Developers                  " + e + "[0m\r\n";
+      e +
+      "[0;31;40m ==============================================================================" +
+      e + "[0m\r\n" + e +
+      "[1;37;40m                               Weekly File Report                              " +
+      e + "[0m\r\n" + e + "[1;33;40m         File Areas Statistics Last Updated: " + e +
+      "[1;33;40mTue Mar 05, 1991  14:07:09        " + e + "[0m\r\n" + e +
+      "[0;31;40m ==============================================================================" +
+      e + "[0m\r\n" + e + "[1;37;40m           3" + e + "[1;32;40m Areas containing " + e +
+      "[1;37;40m1,290 " + e + "[1;32;40mfiles occupying " + e + "[1;37;40m48,024,579 " + e +
+      "[1;32;40mbytes           " + e + "[0m\r\n" + e +
+      "[0;31;40m                                                                               " +
+      e + "[0m\r\n" + e +
+      "[1;32;40m   Area Description                       Files          Bytes       Percent   " +
+      e + "[0m\r\n" + e +
+      "[0;31;40m                                                                               " +
+      e + "[0m\r\n" + e + "[1;33;40m General Utilities                  " + e +
+      "[1;32;40m      1,234" + e + "[0;35;40m        45,678,901" + e + "[1;32;40m      95.66   " +
+      e + "[0m\r\n" + e + "[1;33;40m Games                              " + e +
+      "[1;32;40m          0" + e + "[0;35;40m                 0" + e + "[1;32;40m       0.00   " +
+      e + "[0m\r\n" + e + "[1;33;40m Graphics and Pictures              " + e +
+      "[1;32;40m         56" + e + "[0;35;40m         2,345,678" + e + "[1;32;40m       4.34   " +
+      e + "[0m\r\n" + e +
+      "[0;31;40m ==============================================================================" +
+      e + "[0m\r\n" + e +
+      "[0;36;40m   Created by Talvenor v1.0  (c) 2026 The Talvenor Developers                  " +
+      e + "[0m\r\n";
   EXPECT_EQ(compose_ansi_bulletin(weekly().data()), expected);
 }
 
@@ -150,8 +163,9 @@ TEST(Bulletins, EveryAnsiLineShows79ColumnsAndResetsOnceAtTheEnd) {
   }
   std::vector<std::string> plain = lines_of(compose_plain_bulletin(f.data()));
   ASSERT_EQ(plain.size(), 10u + 200u);
-  EXPECT_NE(plain[4].find("200 Areas containing 19,999,999,800 files occupying 858,993,459,000 bytes"),
-            std::string::npos);
+  EXPECT_NE(
+      plain[4].find("200 Areas containing 19,999,999,800 files occupying 858,993,459,000 bytes"),
+      std::string::npos);
   EXPECT_EQ(plain[8], " Area 0" + std::string(30, ' ') + "99,999,999     4,294,967,295       0.50");
 }
 

@@ -24,7 +24,8 @@ std::vector<SearchGroup> group_specs(const FileSpecList& specs) {
   std::vector<SearchGroup> groups;
   for (const std::string& filespec : specs.specs) {
     std::size_t cut = filespec.find_last_of("\\/");
-    std::string subdirectory = cut == std::string::npos ? std::string() : filespec.substr(0, cut + 1);
+    std::string subdirectory =
+        cut == std::string::npos ? std::string() : filespec.substr(0, cut + 1);
     std::string pattern = cut == std::string::npos ? filespec : filespec.substr(cut + 1);
     SearchGroup* group = nullptr;
     for (SearchGroup& g : groups) {

@@ -1,8 +1,7 @@
 #include "census/census.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "temp_tree.h"
 
@@ -131,8 +130,9 @@ TEST(Census, ProgressLines) {
   std::string d9 = "Nine" + std::string(31, ' ');
   std::string d10 = "Ten%s" + std::string(30, ' ');
   std::string d0 = "Zero" + std::string(31, ' ');
-  Census c = census(tree, {entry(9, "Nine", "C:\\A\\"), entry(10, "Ten%s", "C:\\A\\"),
-                           entry(255, "Max", "C:\\A\\"), entry(0, "Zero", "C:\\A\\")},
+  Census c = census(tree,
+                    {entry(9, "Nine", "C:\\A\\"), entry(10, "Ten%s", "C:\\A\\"),
+                     entry(255, "Max", "C:\\A\\"), entry(0, "Zero", "C:\\A\\")},
                     {"*.*"});
   std::string expected = "Gathering file information...\r\nProcessing:\r\n";
   expected += " Area 9  - " + d9 + "\r";
@@ -151,8 +151,10 @@ TEST(Census, ProgressLineColours) {
   Console console(out, true);
   AreaTally tally;
   gather_file_information(table, FileSpecList{}, fixed_environment({}), console, tally);
-  EXPECT_EQ(out.text, "Gathering file information...\r\nProcessing:\r\n\x1b[1;33m Area 1 \x1b[1;36m - "
-                      "\x1b[22;36mA" + std::string(34, ' ') + "\r\x1b[1;36m");
+  EXPECT_EQ(out.text,
+            "Gathering file information...\r\nProcessing:\r\n\x1b[1;33m Area 1 \x1b[1;36m - "
+            "\x1b[22;36mA" +
+                std::string(34, ' ') + "\r\x1b[1;36m");
 }
 
 }  // namespace

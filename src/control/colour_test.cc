@@ -44,16 +44,16 @@ TEST(Colour, Cases) {
       {"BACKGROUND 1\n", 11, "[0;36;44m"},
       {"BACKGROUND 1\n", 0, "[0;31;44m"},
       {"BACKGROUND 6\n", 4, "[1;32;43m"},
-      {"BACKGROUND 9\n", 0, "[0;31;9m"},   // 8 and above pass unchanged
+      {"BACKGROUND 9\n", 0, "[0;31;9m"},  // 8 and above pass unchanged
       {"BACKGROUND -1\n", 0, "[0;31;-1m"},
       {"COLOR8 8\n", 8, "[1;30;40m"},
       {"COLOR10 7\n", 10, "[0;37;40m"},
-      {"COLOR0 20\n", 0, "[1;20;40m"},    // the running intensity starts at 1
+      {"COLOR0 20\n", 0, "[1;20;40m"},  // the running intensity starts at 1
       {"COLOR4 12\nCOLOR5 99\n", 4, "[1;31;40m"},
       {"COLOR4 12\nCOLOR5 99\n", 5, "[1;99;40m"},
       {"COLOR4 2\nCOLOR5 99\n", 5, "[0;99;40m"},
       {"COLOR4 2\nCOLOR5 -1\n", 5, "[0;-1;40m"},
-      {"COLOR10 99\n", 11, "[0;36;40m"},  // the footer is fixed
+      {"COLOR10 99\n", 11, "[0;36;40m"},                               // the footer is fixed
       {"COLOR1 -32768\nBACKGROUND -32768\n", 1, "[0;-32768;-32768m"},  // the longest: 18
   };
   for (const Case& c : cases) {

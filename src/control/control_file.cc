@@ -22,7 +22,7 @@ enum class ValueKind { kPath, kText, kColour, kLevel, kFlagSets, kPatterns };
 struct Keyword {
   std::string_view word;  // with its one trailing blank
   ValueKind kind;
-  int colour;             // colour index for kColour, -1 for BACKGROUND
+  int colour;  // colour index for kColour, -1 for BACKGROUND
   AccessFilter RunSettings::*filter;
 };
 
@@ -81,7 +81,8 @@ std::int64_t number_of(std::string_view token) {
   std::size_t pos = 0;
   while (pos < token.size() && std::isspace(static_cast<unsigned char>(token[pos]))) ++pos;
   bool negative = false;
-  if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) negative = token[pos++] == '-';
+  if (pos < token.size() && (token[pos] == '+' || token[pos] == '-'))
+    negative = token[pos++] == '-';
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   std::int64_t value = 0;
   for (; pos < token.size() && token[pos] >= '0' && token[pos] <= '9'; ++pos) {

@@ -1,8 +1,8 @@
 #include "control/control_file.h"
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "temp_tree.h"
 
@@ -52,7 +52,9 @@ TEST(ControlFile, WorkedExamplesInOrder) {
 }
 
 TEST(ControlFile, DefaultsWithoutKeywords) {
-  for (std::string_view text : {"", "; only a comment\n\n   \n\t\n", "\x1a" "PATH X\n"}) {
+  for (std::string_view text : {"", "; only a comment\n\n   \n\t\n",
+                                "\x1a"
+                                "PATH X\n"}) {
     RunSettings s = read(text);
     EXPECT_EQ(s.bulletin_path, "BULLET01");
     EXPECT_EQ(s.title, "");
@@ -118,7 +120,8 @@ TEST(ControlFile, SingleLines) {
       {"PATH c:/bbs/\n", [](auto& s) { EXPECT_EQ(s.bulletin_path, "c:\\bbs"); }},
       {"PATH \\\n", [](auto& s) { EXPECT_EQ(s.bulletin_path, ""); }},
       {"PATH\n", [](auto& s) { EXPECT_EQ(s.bulletin_path, ""); }},
-      {"PATH C:\\My Files@Home\\b  \n", [](auto& s) { EXPECT_EQ(s.bulletin_path, "C:\\My Files@Home\\b"); }},
+      {"PATH C:\\My Files@Home\\b  \n",
+       [](auto& s) { EXPECT_EQ(s.bulletin_path, "C:\\My Files@Home\\b"); }},
       {"PATH " + std::string(78, 'a') + "\\bcdefghijk\n",
        [](auto& s) { EXPECT_EQ(s.bulletin_path, std::string(78, 'a')); }},
       {"TITLE " + std::string(75, 't') + "\n",
@@ -127,11 +130,15 @@ TEST(ControlFile, SingleLines) {
       {"TITLE a\tb @c\n", [](auto& s) { EXPECT_EQ(s.title, "a b @c"); }},
       {"TITLE\n", [](auto& s) { EXPECT_EQ(s.title, ""); }},
       {"FILESPECS verylongname.extension\n",
-       [](auto& s) { EXPECT_EQ(s.file_specs.specs, std::vector<std::string>{"VERYLONGNAME.EXTENSION"}); }},
+       [](auto& s) {
+         EXPECT_EQ(s.file_specs.specs, std::vector<std::string>{"VERYLONGNAME.EXTENSION"});
+       }},
       {"FILESPECS *.zip *.zip\n",
-       [](auto& s) { EXPECT_EQ(s.file_specs.specs, (std::vector<std::string>{"*.ZIP", "*.ZIP"})); }},
+       [](auto& s) {
+         EXPECT_EQ(s.file_specs.specs, (std::vector<std::string>{"*.ZIP", "*.ZIP"}));
+       }},
       {"COLOR1 3", [](auto& s) { EXPECT_EQ(s.colours[1].colour_number, 3); }},  // no final LF
-      {"COLOR3", [](auto& s) { EXPECT_EQ(s.colours[3].colour_number, 14); }},    // bare, no LF
+      {"COLOR3", [](auto& s) { EXPECT_EQ(s.colours[3].colour_number, 14); }},   // bare, no LF
       {"COLOR3\r\n", [](auto& s) { EXPECT_EQ(s.colours[3].colour_number, 15); }},
       {"COLOR1\t3", [](auto& s) { EXPECT_EQ(s.colours[1].colour_number, 3); }},
       {"COLOR1 3\rCOLOR2 4\n",  // CR is dropped everywhere, so this is one line

@@ -40,7 +40,7 @@ struct RunSettings {
   std::string bulletin_path;
   std::string title;
   std::array<ColourSetting, kColourCount> colours;  // element n: keyword COLORn
-  std::uint16_t background = 0;  // a colour number; the SGR code once converted
+  std::uint16_t background = 0;                     // a colour number; the SGR code once converted
   ColourSetting footer_colour;
   AccessFilter download;
   AccessFilter search;

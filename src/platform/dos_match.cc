@@ -82,8 +82,6 @@ DosPattern::DosPattern(std::string_view pattern) {
   }
 }
 
-bool DosPattern::matches_whole_name(std::string_view name) const {
-  return glob_match(glob_, name);
-}
+bool DosPattern::matches_whole_name(std::string_view name) const { return glob_match(glob_, name); }
 
 }  // namespace talvenor

@@ -27,7 +27,7 @@ TEST(DosMatch, FollowsEightThreeRules) {
       {"*.ZIP", "A.ARC", false},
       {"*.ZIP", "ZIP", false},
       {"*.ZIP", "Long Name.zip", true},
-      {"A?.ZIP", "A.ZIP", true},   // ? matches the filling blank
+      {"A?.ZIP", "A.ZIP", true},  // ? matches the filling blank
       {"A?.ZIP", "AB.ZIP", true},
       {"A?.ZIP", "ABC.ZIP", false},
       {"A*B.ZIP", "AXYZ.ZIP", true},  // what follows * in its field is ignored

@@ -1,13 +1,12 @@
 #include "platform/files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
 #include <filesystem>
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "temp_tree.h"
 
@@ -101,10 +100,13 @@ TEST(DirectoryScan, OnlyVisibleRegularFilesHaveASize) {
   ASSERT_TRUE(scan.ok());
   while (const char* name = scan.next()) seen[name] = scan.regular_file_size();
 
-  std::map<std::string, std::optional<std::uint64_t>> expected = {
-      {"plain.zip", 5},          {"subdir.zip", std::nullopt},     {"link-to-file.zip", 5},
-      {"link-to-dir.zip", std::nullopt}, {"broken.zip", std::nullopt}, {"pipe.zip", std::nullopt},
-      {"huge.zip", 5'000'000'000ULL}};
+  std::map<std::string, std::optional<std::uint64_t>> expected = {{"plain.zip", 5},
+                                                                  {"subdir.zip", std::nullopt},
+                                                                  {"link-to-file.zip", 5},
+                                                                  {"link-to-dir.zip", std::nullopt},
+                                                                  {"broken.zip", std::nullopt},
+                                                                  {"pipe.zip", std::nullopt},
+                                                                  {"huge.zip", 5'000'000'000ULL}};
   EXPECT_EQ(seen, expected);
 
   DirectoryScan missing(tree.path("nothing"));

@@ -13,7 +13,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (args[i] != "-F" && args[i] != "-f") {
       return CommandLineError{"\n\aError: Invalid Arguments in Command Line.\n"};
     }
-    if (i + 1 >= args.size()) return CommandLineError{"\n\aError:  Filename Argument is Missing!.\n"};
+    if (i + 1 >= args.size())
+      return CommandLineError{"\n\aError:  Filename Argument is Missing!.\n"};
     // Whatever follows -F is the name, even "-?".
     result = UseControlFile{ascii_upper(args[i + 1]), true};
   }

@@ -11,11 +11,11 @@ inline constexpr char kDefaultControlFile[] = "TALVENOR.CTL";
 
 struct ShowUsage {};
 struct UseControlFile {
-  std::string name;   // upper-cased as DOS does
-  bool switched;      // -F was given
+  std::string name;  // upper-cased as DOS does
+  bool switched;     // -F was given
 };
 struct CommandLineError {
-  std::string text;   // the whole standard-output message
+  std::string text;  // the whole standard-output message
 };
 
 using CommandLine = std::variant<ShowUsage, UseControlFile, CommandLineError>;

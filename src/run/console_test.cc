@@ -24,8 +24,7 @@ TEST(Console, ForegroundOnlySequences) {
   console.set_colour(kLightGreen);
   console.set_colour(4);
   console.restore();
-  EXPECT_EQ(out.text,
-            "\x1b[H\x1b[2J\x1b[1;33ma\x1b[22;36m\x1b[1;36m\x1b[1;32m\x1b[22;31m\x1b[0m");
+  EXPECT_EQ(out.text, "\x1b[H\x1b[2J\x1b[1;33ma\x1b[22;36m\x1b[1;36m\x1b[1;32m\x1b[22;31m\x1b[0m");
 }
 
 TEST(Console, PlainBytesWithoutColour) {

@@ -11,7 +11,8 @@ namespace {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -54,7 +55,8 @@ void put_text(std::string& rec, size_t length_offset, std::string_view text,
 
 AreaSpec parse_area(std::string_view line) {
   std::vector<std::string_view> fields = split(line, '|');
-  if (fields.size() < 2) throw std::invalid_argument("expected 'name | path': " + std::string(line));
+  if (fields.size() < 2)
+    throw std::invalid_argument("expected 'name | path': " + std::string(line));
   AreaSpec area;
   area.name = std::string(trim(fields[0]));
   area.path = std::string(trim(fields[1]));
@@ -62,18 +64,29 @@ AreaSpec parse_area(std::string_view line) {
     for (std::string_view item : split(trim(fields[f]), ' ')) {
       if (item.empty()) continue;
       size_t eq = item.find('=');
-      if (eq == std::string_view::npos) throw std::invalid_argument("expected key=value: " + std::string(line));
+      if (eq == std::string_view::npos)
+        throw std::invalid_argument("expected key=value: " + std::string(line));
       std::string_view key = item.substr(0, eq), value = item.substr(eq + 1);
-      if (key == "dl") area.download_level = static_cast<std::uint16_t>(number(value, 10, line));
-      else if (key == "sl") area.search_level = static_cast<std::uint16_t>(number(value, 10, line));
-      else if (key == "tl") area.template_level = static_cast<std::uint16_t>(number(value, 10, line));
-      else if (key == "df") area.download_flags = parse_flag_sets(value);
-      else if (key == "sf") area.search_flags = parse_flag_sets(value);
-      else if (key == "tf") area.template_flags = parse_flag_sets(value);
-      else if (key == "namelen") area.name_length = static_cast<std::uint8_t>(number(value, 10, line));
-      else if (key == "pathlen") area.path_length = static_cast<std::uint8_t>(number(value, 10, line));
-      else if (key == "fill") area.fill = static_cast<std::uint8_t>(number(value, 16, line));
-      else throw std::invalid_argument("unknown key '" + std::string(key) + "': " + std::string(line));
+      if (key == "dl")
+        area.download_level = static_cast<std::uint16_t>(number(value, 10, line));
+      else if (key == "sl")
+        area.search_level = static_cast<std::uint16_t>(number(value, 10, line));
+      else if (key == "tl")
+        area.template_level = static_cast<std::uint16_t>(number(value, 10, line));
+      else if (key == "df")
+        area.download_flags = parse_flag_sets(value);
+      else if (key == "sf")
+        area.search_flags = parse_flag_sets(value);
+      else if (key == "tf")
+        area.template_flags = parse_flag_sets(value);
+      else if (key == "namelen")
+        area.name_length = static_cast<std::uint8_t>(number(value, 10, line));
+      else if (key == "pathlen")
+        area.path_length = static_cast<std::uint8_t>(number(value, 10, line));
+      else if (key == "fill")
+        area.fill = static_cast<std::uint8_t>(number(value, 16, line));
+      else
+        throw std::invalid_argument("unknown key '" + std::string(key) + "': " + std::string(line));
     }
   }
   return area;
@@ -93,7 +106,8 @@ std::array<std::uint8_t, 4> parse_flag_sets(std::string_view text) {
   std::vector<std::string_view> sets = split(text, ',');
   for (size_t s = 0; s < sets.size() && s < 4; ++s) {
     for (size_t i = 0; i < sets[s].size() && i < 8; ++i) {
-      if (sets[s][i] == 'X' || sets[s][i] == 'x') bytes[s] = static_cast<std::uint8_t>(bytes[s] | (1u << i));
+      if (sets[s][i] == 'X' || sets[s][i] == 'x')
+        bytes[s] = static_cast<std::uint8_t>(bytes[s] | (1u << i));
     }
   }
   return bytes;
