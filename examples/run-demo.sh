@@ -27,6 +27,6 @@ cd "$out/c/qbbs"
 status=0
 TALVENOR_DRIVE_C="$out/c" QUICK='C:\QBBS' "$talvenor" || status=$?
 echo
-echo "talvenor exited with $status; the bulletins are:"
+echo "talvenor exited with $status; the bulletins are in $out/c/qbbs/txt:"
 ls -l "$out/c/qbbs/txt/"
 exit $status
