@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "areas/area_selection.h"
-#include "control/control_file.h"
 #include "filecfg_writer.h"
+#include "settings_from.h"
 #include "temp_tree.h"
 
 namespace talvenor {
@@ -45,10 +45,7 @@ ReaderRun read_areas(const std::string& filecfg_bytes, std::string_view control 
     tree.file("c/bbs/filecfg.dat", filecfg_bytes);
   }
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});
-  RunSettings settings;
-  set_default_settings(settings);
-  read_control_text(settings, control);
-  build_flag_masks(settings);
+  RunSettings settings = testing::settings_from(control);
   StringOutput out;
   Console console(out, false);
   ReaderRun run;
@@ -107,8 +104,7 @@ TEST(ReadFileAreas, Failures) {
   EXPECT_EQ(dir.result->text, "\aError Reading C:\\BBS\\FILECFG.DAT.\r\n");
 
   AreaTable table;
-  RunSettings settings;
-  set_default_settings(settings);
+  RunSettings settings = testing::settings_from("");
   StringOutput out;
   Console console(out, false);
   StageResult unmapped =

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "control/control_file.h"
 #include "filecfg_writer.h"
+#include "settings_from.h"
 
 namespace talvenor {
 namespace {
@@ -15,16 +15,8 @@ FileAreaRecord record_of(const testing::AreaSpec& area) {
   return record;
 }
 
-RunSettings settings_of(std::string_view control) {
-  RunSettings s;
-  set_default_settings(s);
-  read_control_text(s, control);
-  build_flag_masks(s);
-  return s;
-}
-
 TEST(FlagMasks, FromFlagSets) {
-  RunSettings s = settings_of(
+  RunSettings s = testing::settings_from(
       "DOWNLOADSECFLAGS -------- X------- -------X X-X-----\n"
       "TEMPLATESECFLAGS XXXXXXXX\n");
   EXPECT_EQ(s.download.flag_masks, (std::array<std::uint8_t, 4>{0x00, 0x01, 0x80, 0x05}));
@@ -71,12 +63,13 @@ TEST(SelectArea, LevelsAndFlags) {
       {"DOWNLOADSECFLAGS ---X----\nDOWNLOADSEC 5\n", area(5, 0, 0, "---X"), true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(select_area(record_of(c.area), settings_of(c.control)), c.selected) << c.control;
+    EXPECT_EQ(select_area(record_of(c.area), testing::settings_from(c.control)), c.selected)
+        << c.control;
   }
 }
 
 TEST(SelectArea, EmptyNameOrPathIsRejected) {
-  RunSettings s = settings_of("");
+  RunSettings s = testing::settings_from("");
   EXPECT_FALSE(select_area(record_of(testing::area_spec("", "C:\\DIR")), s));
   EXPECT_FALSE(select_area(record_of(testing::area_spec("Name", "")), s));
   EXPECT_TRUE(select_area(record_of(testing::area_spec("N", "C")), s));

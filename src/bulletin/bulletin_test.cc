@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/colour.h"
-#include "control/control_file.h"
+#include "settings_from.h"
 #include "temp_tree.h"
 
 namespace talvenor {
@@ -16,11 +15,7 @@ struct Fixture {
   AreaTable table;
   AreaTally tally;
 
-  explicit Fixture(std::string_view control) {
-    set_default_settings(settings);
-    read_control_text(settings, control);
-    build_colour_sequences(settings);
-  }
+  explicit Fixture(std::string_view control) : settings(testing::settings_from(control)) {}
   void add(std::string name, std::uint64_t files, std::uint64_t bytes) {
     std::size_t i = table.area_count();
     name.resize(AreaEntry::kDescriptionWidth, ' ');
