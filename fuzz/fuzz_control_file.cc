@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "areas/area_selection.h"
-#include "control/colour.h"
-#include "control/control_file.h"
+#include "control/load_settings.h"
 #include "fuzz_check.h"
 
 using namespace talvenor;
@@ -36,11 +34,8 @@ void check_sgr(const std::string& sgr) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  RunSettings s;
-  set_default_settings(s);
-  read_control_text(s, std::string_view(reinterpret_cast<const char*>(data), size));
-  build_colour_sequences(s);
-  build_flag_masks(s);
+  RunSettings s =
+      run_settings_from_text(std::string_view(reinterpret_cast<const char*>(data), size));
 
   FUZZ_CHECK(s.bulletin_path.size() <= RunSettings::kPathLimit);
   FUZZ_CHECK(s.bulletin_path.find('/') == std::string::npos);

@@ -12,7 +12,7 @@
 
 #include "areas/area_reader.h"
 #include "areas/area_selection.h"
-#include "control/control_file.h"
+#include "control/load_settings.h"
 #include "fuzz_check.h"
 
 using namespace talvenor;
@@ -38,10 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(::ftruncate(fd, 0) == 0);
   FUZZ_CHECK(::pwrite(fd, file.data(), file.size(), 0) == static_cast<ssize_t>(file.size()));
 
-  RunSettings settings;
-  set_default_settings(settings);
-  read_control_text(settings, control);
-  build_flag_masks(settings);
+  RunSettings settings = run_settings_from_text(control);
   StringOutput out;
   Console console(out, false);
   AreaTable table;

@@ -19,15 +19,18 @@ StageResult read_file_areas(const RunSettings& settings, const std::string& file
                             const EnvLookup& env, Console& console, AreaTable& table) {
   console.write("Analyzing file areas.\r\n");
   // Read-only and without a lock: the BBS may have the file open meanwhile.
+  // A directory at the name opens on DOS and fails at the first read.
   RecordFile file;
   std::optional<std::string> host = resolve_dos_path(filecfg_path, env);
-  if (!host || !file.open(*host)) {
+  InputFile::Open opened = host ? file.open(*host) : InputFile::Open::kCannotOpen;
+  if (opened == InputFile::Open::kCannotOpen) {
     return Fatal{ExitCode::kFile, Route::kConsole, "\aError Opening " + filecfg_path + ".\r\n"};
   }
   FileAreaRecord record;  // one buffer, reused for every record
   std::uint32_t record_number = 0;
   for (;;) {
-    RecordFile::Read read = file.read(record.bytes);
+    RecordFile::Read read =
+        opened == InputFile::Open::kOk ? file.read(record.bytes) : RecordFile::Read::kError;
     if (read == RecordFile::Read::kError) {
       return Fatal{ExitCode::kFile, Route::kConsole, "\aError Reading " + filecfg_path + ".\r\n"};
     }

@@ -6,8 +6,8 @@
 #include "areas/area_table.h"
 #include "control/run_settings.h"
 #include "platform/environment.h"
-#include "run/console.h"
-#include "run/exit_code.h"
+#include "platform/console.h"
+#include "common/exit_code.h"
 
 namespace talvenor {
 

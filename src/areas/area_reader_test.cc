@@ -4,7 +4,7 @@
 
 #include "areas/area_selection.h"
 #include "filecfg_writer.h"
-#include "settings_from.h"
+#include "control/load_settings.h"
 #include "temp_tree.h"
 
 namespace talvenor {
@@ -45,7 +45,7 @@ ReaderRun read_areas(const std::string& filecfg_bytes, std::string_view control 
     tree.file("c/bbs/filecfg.dat", filecfg_bytes);
   }
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});
-  RunSettings settings = testing::settings_from(control);
+  RunSettings settings = run_settings_from_text(control);
   StringOutput out;
   Console console(out, false);
   ReaderRun run;
@@ -104,7 +104,7 @@ TEST(ReadFileAreas, Failures) {
   EXPECT_EQ(dir.result->text, "\aError Reading C:\\BBS\\FILECFG.DAT.\r\n");
 
   AreaTable table;
-  RunSettings settings = testing::settings_from("");
+  RunSettings settings = run_settings_from_text("");
   StringOutput out;
   Console console(out, false);
   StageResult unmapped =

@@ -4,16 +4,6 @@ namespace talvenor {
 
 namespace {
 
-void build_masks(AccessFilter& filter) {
-  for (std::size_t s = 0; s < filter.flag_sets.size(); ++s) {
-    const std::string& set = filter.flag_sets[s];
-    for (std::size_t i = 0; i < 8 && i < set.size(); ++i) {
-      if (set[i] == 'X')
-        filter.flag_masks[s] = static_cast<std::uint8_t>(filter.flag_masks[s] | (1u << i));
-    }
-  }
-}
-
 bool level_passes(const AccessFilter& filter, const FileAreaRecord& record, std::size_t offset) {
   return !filter.level_filter_on || record.level(offset) >= filter.min_level;
 }
@@ -30,12 +20,6 @@ bool flags_pass(const AccessFilter& filter, const FileAreaRecord& record, std::s
 }
 
 }  // namespace
-
-void build_flag_masks(RunSettings& settings) {
-  build_masks(settings.download);
-  build_masks(settings.search);
-  build_masks(settings.template_filter);
-}
 
 bool select_area(const FileAreaRecord& record, const RunSettings& settings) {
   namespace L = area_layout;

@@ -1,4 +1,5 @@
-// Which areas take part: levels and flags of the three access filters.
+// Which areas take part: levels and flags of the three access filters, and
+// the table of those that do.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,6 @@
 #include "control/run_settings.h"
 
 namespace talvenor {
-
-// Sets bit i of flag mask s where flag set s has an X at position i, for
-// all three filters. Expects the masks to be 0 on entry.
-void build_flag_masks(RunSettings& settings);
 
 // True when the record has a name and a path and passes every level and
 // flag test that is switched on.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "filecfg_writer.h"
-#include "settings_from.h"
+#include "control/load_settings.h"
 
 namespace talvenor {
 namespace {
@@ -16,7 +16,7 @@ FileAreaRecord record_of(const testing::AreaSpec& area) {
 }
 
 TEST(FlagMasks, FromFlagSets) {
-  RunSettings s = testing::settings_from(
+  RunSettings s = run_settings_from_text(
       "DOWNLOADSECFLAGS -------- X------- -------X X-X-----\n"
       "TEMPLATESECFLAGS XXXXXXXX\n");
   EXPECT_EQ(s.download.flag_masks, (std::array<std::uint8_t, 4>{0x00, 0x01, 0x80, 0x05}));
@@ -63,13 +63,13 @@ TEST(SelectArea, LevelsAndFlags) {
       {"DOWNLOADSECFLAGS ---X----\nDOWNLOADSEC 5\n", area(5, 0, 0, "---X"), true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(select_area(record_of(c.area), testing::settings_from(c.control)), c.selected)
+    EXPECT_EQ(select_area(record_of(c.area), run_settings_from_text(c.control)), c.selected)
         << c.control;
   }
 }
 
 TEST(SelectArea, EmptyNameOrPathIsRejected) {
-  RunSettings s = testing::settings_from("");
+  RunSettings s = run_settings_from_text("");
   EXPECT_FALSE(select_area(record_of(testing::area_spec("", "C:\\DIR")), s));
   EXPECT_FALSE(select_area(record_of(testing::area_spec("Name", "")), s));
   EXPECT_TRUE(select_area(record_of(testing::area_spec("N", "C")), s));

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "areas/area_table.h"
-#include "census/census.h"
+#include "census/area_tally.h"
 #include "control/run_settings.h"
 #include "platform/environment.h"
-#include "run/exit_code.h"
+#include "common/exit_code.h"
 
 namespace talvenor {
 

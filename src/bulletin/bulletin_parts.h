@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "bulletin/bulletin.h"
-#include "run/exit_code.h"
+#include "common/exit_code.h"
 
 namespace talvenor::bulletin_parts {
 

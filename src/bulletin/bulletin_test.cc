@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings_from.h"
+#include "control/load_settings.h"
 #include "temp_tree.h"
 
 namespace talvenor {
@@ -15,7 +15,7 @@ struct Fixture {
   AreaTable table;
   AreaTally tally;
 
-  explicit Fixture(std::string_view control) : settings(testing::settings_from(control)) {}
+  explicit Fixture(std::string_view control) : settings(run_settings_from_text(control)) {}
   void add(std::string name, std::uint64_t files, std::uint64_t bytes) {
     std::size_t i = table.area_count();
     name.resize(AreaEntry::kDescriptionWidth, ' ');

@@ -1,8 +1,7 @@
-// Number and time-stamp texts of the bulletins.
+// Comma-grouped numbers of the bulletins.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -17,8 +16,5 @@ std::string group_digits(std::string_view digits, std::size_t width);
 inline std::string group_number(std::uint64_t value, std::size_t width) {
   return group_digits(std::to_string(value), width);
 }
-
-// "Tue Mar 05, 1991  14:07:09": always 26 characters.
-std::string format_timestamp(const std::tm& local);
 
 }  // namespace talvenor

@@ -17,7 +17,7 @@ std::uint16_t background_code(std::uint16_t background) {
 }
 
 void build_colour_sequences(RunSettings& settings) {
-  settings.background = background_code(settings.background);
+  const int background = static_cast<std::int16_t>(background_code(settings.background));
   // Shared by every conversion: a number of 16 or more keeps the intensity
   // of the colour converted before it.
   int intensity = 1;
@@ -32,11 +32,10 @@ void build_colour_sequences(RunSettings& settings) {
     }
     char sgr[24];
     std::snprintf(sgr, sizeof sgr, "\x1b[%d;%d;%dm", intensity, foreground,
-                  static_cast<int>(static_cast<std::int16_t>(settings.background)));
+                  background);
     colour.sgr = sgr;
   };
   for (ColourSetting& colour : settings.colours) convert(colour);
-  settings.footer_colour.colour_number = kFooterColour;
   convert(settings.footer_colour);
 }
 

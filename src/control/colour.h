@@ -2,15 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "control/run_settings.h"
 
 namespace talvenor {
 
-// Fills the sgr text of COLOR0 to COLOR10 and of the footer, and replaces
-// `background` by its SGR background code. Runs once per run: converting
-// the background twice would give a wrong code.
+// Fills the sgr text of COLOR0 to COLOR10 and of the footer from their
+// colour numbers and the background colour.
 void build_colour_sequences(RunSettings& settings);
 
 // The SGR background code of a background colour number: 40 to 47 for 0

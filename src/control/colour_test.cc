@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings_from.h"
+#include "control/load_settings.h"
 
 namespace talvenor {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 std::string esc(std::string_view rest) { return "\x1b" + std::string(rest); }
 
 TEST(Colour, DefaultSequences) {
-  RunSettings s = testing::settings_from("");
+  RunSettings s = run_settings_from_text("");
   const char* expected[] = {"[0;31;40m", "[1;37;40m", "[1;33;40m", "[1;33;40m",
                             "[1;32;40m", "[1;37;40m", "[1;32;40m", "[1;33;40m",
                             "[1;32;40m", "[0;35;40m", "[1;32;40m"};
@@ -22,7 +22,7 @@ TEST(Colour, EveryPcColour) {
   const char* codes[16] = {"0;30", "0;34", "0;32", "0;36", "0;31", "0;35", "0;33", "0;37",
                            "1;30", "1;34", "1;32", "1;36", "1;31", "1;35", "1;33", "1;37"};
   for (int n = 0; n < 16; ++n) {
-    RunSettings s = testing::settings_from("COLOR6 " + std::to_string(n) + "\n");
+    RunSettings s = run_settings_from_text("COLOR6 " + std::to_string(n) + "\n");
     EXPECT_EQ(s.colours[6].sgr, esc("[" + std::string(codes[n]) + ";40m")) << n;
   }
 }
@@ -49,7 +49,7 @@ TEST(Colour, Cases) {
       {"COLOR1 -32768\nBACKGROUND -32768\n", 1, "[0;-32768;-32768m"},  // the longest: 18
   };
   for (const Case& c : cases) {
-    RunSettings s = testing::settings_from(c.control);
+    RunSettings s = run_settings_from_text(c.control);
     const std::string& sgr = c.colour == 11 ? s.footer_colour.sgr : s.colours[c.colour].sgr;
     EXPECT_EQ(sgr, esc(c.sgr)) << c.control << " colour " << c.colour;
     EXPECT_LE(sgr.size(), 18u);

@@ -17,6 +17,13 @@ namespace {
 // in pieces of this size, each as a line of its own.
 constexpr std::size_t kLinePiece = 511;
 
+// What a colour keyword without a value gives; COLOR3 and COLOR10 differ
+// from their defaults.
+constexpr std::uint16_t kFallbackColours[RunSettings::kColourCount] = {4,  15, 14, 15, 10, 15,
+                                                                       10, 14, 10, 5,  11};
+constexpr std::uint16_t kFallbackLevel = 5;
+constexpr char kNoFlags[] = "--------";
+
 enum class ValueKind { kPath, kText, kColour, kLevel, kFlagSets, kPatterns };
 
 struct Keyword {
@@ -138,7 +145,6 @@ void apply_flag_sets(AccessFilter& filter, std::string_view value) {
       filter.flag_sets[slot] = set.size() == 8 ? set : kNoFlags;
     } else {
       filter.flag_sets[slot] = kNoFlags;
-      filter.flag_masks[slot] = 0;
     }
   }
 }
@@ -150,11 +156,10 @@ void apply_patterns(FileSpecList& list, std::string_view value) {
   }
 }
 
-}  // namespace
-
-void apply_control_line(RunSettings& settings, std::string line) {
-  if (line.empty() || line[0] == ';') return;
-  if (std::size_t comment = line.find(';'); comment != std::string::npos) line.resize(comment);
+// Applies one line as read (its line feed included when it had one).
+void apply_control_line(RunSettings& settings, std::string_view piece) {
+  if (piece.empty() || piece[0] == ';') return;
+  std::string line(piece.substr(0, piece.find(';')));
   for (char& c : line) {
     if (c == '\t' || c == '\n') c = ' ';
   }
@@ -193,40 +198,64 @@ void apply_control_line(RunSettings& settings, std::string line) {
   // A line that matches no keyword is passed over without a message.
 }
 
-void read_control_text(RunSettings& settings, std::string_view file_bytes) {
-  settings.bulletin_path = kDefaultBulletinPath;
-  // DOS text mode: carriage returns are dropped and Ctrl-Z ends the file.
-  std::string text;
-  text.reserve(file_bytes.size());
-  for (char c : file_bytes) {
-    if (c == '\x1a') break;
-    if (c != '\r') text += c;
-  }
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = pos;
-    while (end < text.size() && end - pos < kLinePiece) {
-      if (text[end++] == '\n') break;
+}  // namespace
+
+
+ControlTextReader::ControlTextReader(RunSettings& settings) : settings_(settings) {}
+
+bool ControlTextReader::feed(std::string_view bytes) {
+  if (ended_) return false;
+  for (char c : bytes) {
+    // DOS text mode: carriage returns are dropped and Ctrl-Z ends the file.
+    if (c == '\r') continue;
+    if (c == '\x1a') {
+      ended_ = true;
+      return false;
     }
-    std::string piece = text.substr(pos, end - pos);
-    // The line is a C string on DOS: a NUL byte ends it.
-    if (std::size_t nul = piece.find('\0'); nul != std::string::npos) piece.resize(nul);
-    apply_control_line(settings, std::move(piece));
-    pos = end;
+    if (piece_.size() == kLinePiece) apply_piece();
+    piece_ += c;
+    if (c == '\n') apply_piece();
   }
+  return true;
+}
+
+void ControlTextReader::finish() {
+  if (!piece_.empty()) apply_piece();
+  ended_ = true;
+}
+
+void ControlTextReader::apply_piece() {
+  // The line is a C string on DOS: a NUL byte ends it.
+  std::string_view line(piece_);
+  apply_control_line(settings_, line.substr(0, line.find('\0')));
+  piece_.clear();
+}
+
+void read_control_text(RunSettings& settings, std::string_view file_bytes) {
+  ControlTextReader reader(settings);
+  reader.feed(file_bytes);
+  reader.finish();
 }
 
 StageResult read_control_file(RunSettings& settings, const std::string& control_file_name,
                               const EnvLookup& env) {
-  std::optional<std::string> bytes;
-  if (std::optional<std::string> host = resolve_dos_path(control_file_name, env)) {
-    bytes = read_file_until_error(*host);
-  }
-  if (!bytes) {
+  InputFile file;
+  std::optional<std::string> host = resolve_dos_path(control_file_name, env);
+  if (!host || file.open(*host) != InputFile::Open::kOk) {
     return Fatal{ExitCode::kFile, Route::kStdout,
                  "Error Opening Control File - " + control_file_name + ".\n"};
   }
-  read_control_text(settings, *bytes);
+  ControlTextReader reader(settings);
+  char buffer[4096];
+  for (;;) {
+    std::optional<std::size_t> n = file.read_some(buffer);
+    if (!n) {
+      return Fatal{ExitCode::kFile, Route::kStdout,
+                   "Error Reading Control File - " + control_file_name + ".\n"};
+    }
+    if (*n == 0 || !reader.feed({buffer, *n})) break;
+  }
+  reader.finish();
   return std::nullopt;
 }
 

@@ -11,9 +11,16 @@ namespace {
 
 RunSettings read(std::string_view text) {
   RunSettings s;
-  set_default_settings(s);
   read_control_text(s, text);
   return s;
+}
+
+using Colours = std::array<std::uint16_t, 11>;
+
+Colours colour_numbers(const RunSettings& s) {
+  Colours numbers{};
+  for (std::size_t n = 0; n < numbers.size(); ++n) numbers[n] = s.colours[n].colour_number;
+  return numbers;
 }
 
 using Sets = std::array<std::string, 4>;
@@ -58,7 +65,7 @@ TEST(ControlFile, DefaultsWithoutKeywords) {
     RunSettings s = read(text);
     EXPECT_EQ(s.bulletin_path, "BULLET01");
     EXPECT_EQ(s.title, "");
-    for (std::size_t n = 0; n < 11; ++n) EXPECT_EQ(s.colours[n].colour_number, kDefaultColours[n]);
+    EXPECT_EQ(colour_numbers(s), (Colours{4, 15, 14, 14, 10, 15, 10, 14, 10, 5, 10}));
     EXPECT_EQ(s.background, 0);
     EXPECT_EQ(s.footer_colour.colour_number, 3);
     EXPECT_FALSE(s.download.level_filter_on || s.search.flag_filter_on);
@@ -70,9 +77,7 @@ TEST(ControlFile, ColourFallbacksDifferForColor3AndColor10) {
   RunSettings s = read(
       "COLOR0\nCOLOR1\nCOLOR2\nCOLOR3\nCOLOR4\nCOLOR5\nCOLOR6\nCOLOR7\nCOLOR8\nCOLOR9\nCOLOR10\n"
       "BACKGROUND\n");
-  for (std::size_t n = 0; n < 11; ++n) EXPECT_EQ(s.colours[n].colour_number, kFallbackColours[n]);
-  EXPECT_EQ(kFallbackColours[3], 15);
-  EXPECT_EQ(kFallbackColours[10], 11);
+  EXPECT_EQ(colour_numbers(s), (Colours{4, 15, 14, 15, 10, 15, 10, 14, 10, 5, 11}));
   EXPECT_EQ(s.background, 0);
 }
 
@@ -182,12 +187,37 @@ TEST(ControlFile, LaterLinesReplaceButPatternsAccumulate) {
 }
 
 TEST(ControlFile, LastLineAppliedOnceWithOrWithoutLineFeed) {
-  RunSettings a = read("FILESPECS *.A *.B\n");
-  EXPECT_EQ(a.file_specs.count(), 2u);
-  RunSettings b = read("FILESPECS *.A *.B");
-  EXPECT_EQ(b.file_specs.count(), 2u);
-  RunSettings c = read("DOWNLOADSECFLAGS XXXXXXXX -X------ --X----- ---X----\n");
-  EXPECT_EQ(c.download.flag_sets, (Sets{"XXXXXXXX", "-X------", "--X-----", "---X----"}));
+  struct Case {
+    const char* text;
+    std::size_t file_specs;
+  } cases[] = {
+      {"FILESPECS *.A *.B\n", 2},
+      {"FILESPECS *.A *.B", 2},
+      {"FILESPECS *.A\nFILESPECS *.B", 2},
+      {"FILESPECS *.A *.B\r\n\x1a", 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(c.text).file_specs.count(), c.file_specs) << c.text;
+  RunSettings s = read("DOWNLOADSECFLAGS XXXXXXXX -X------ --X----- ---X----");
+  EXPECT_EQ(s.download.flag_sets, (Sets{"XXXXXXXX", "-X------", "--X-----", "---X----"}));
+}
+
+TEST(ControlFile, PiecesOfAnySizeReadAsTheWhole) {
+  const std::string text = "TITLE " + std::string(600, 'x') + "\r\nFILESPECS *.A\nCOLOR2 7\x1a" +
+                           "COLOR3 1\n";
+  RunSettings whole = read(text);
+  for (std::size_t size : {1u, 2u, 510u, 511u, 512u}) {
+    RunSettings s;
+    ControlTextReader reader(s);
+    for (std::size_t pos = 0; pos < text.size(); pos += size) {
+      if (!reader.feed(std::string_view(text).substr(pos, size))) break;
+    }
+    reader.finish();
+    EXPECT_EQ(s.title, whole.title) << size;
+    EXPECT_EQ(s.file_specs.specs, whole.file_specs.specs) << size;
+    EXPECT_EQ(colour_numbers(s), colour_numbers(whole)) << size;
+  }
+  EXPECT_EQ(whole.colours[2].colour_number, 7);
+  EXPECT_EQ(whole.colours[3].colour_number, 14);  // after Ctrl-Z
 }
 
 TEST(ControlFile, LongLinesAreReadInPiecesOf511) {
@@ -213,7 +243,6 @@ TEST(ControlFile, OpensThroughTheDosPathLayer) {
   tree.file("my.ctl", "TITLE found it\n");
   EnvLookup env = fixed_environment({});
   RunSettings s;
-  set_default_settings(s);
   EXPECT_FALSE(read_control_file(s, tree.root() + "/MY.CTL", env).has_value());
   EXPECT_EQ(s.title, "found it");
 

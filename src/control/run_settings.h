@@ -1,4 +1,4 @@
-// RunSettings: everything the control file sets for one run.
+// RunSettings: everything the control file sets for one run, and its parts.
 #pragma once
 
 #include <array>
@@ -25,44 +25,44 @@ struct AccessFilter {
   std::array<std::uint8_t, 4> flag_masks{};
 };
 
-// The file-name patterns counted in every area, in control-file order.
+// The file specs of FILESPECS, in control-file order. A file spec is a
+// DOS file-name pattern, optionally behind a subdirectory (SUB\*.ZIP).
 struct FileSpecList {
   static constexpr std::size_t kCapacity = 30;
   std::vector<std::string> specs;
   std::size_t count() const { return specs.size(); }
 };
 
+// Everything the control file sets for one run. A value-initialised
+// record holds the defaults that apply before the control file is read.
 struct RunSettings {
   static constexpr std::size_t kColourCount = 11;
   static constexpr std::size_t kPathLimit = 79;
   static constexpr std::size_t kTitleLimit = 70;
 
-  std::string bulletin_path;
+  std::string bulletin_path = "BULLET01";
   std::string title;
-  std::array<ColourSetting, kColourCount> colours;  // element n: keyword COLORn
-  std::uint16_t background = 0;                     // a colour number; the SGR code once converted
-  ColourSetting footer_colour;
+  // Element n: keyword COLORn. Rule lines red, title white, and so on.
+  std::array<ColourSetting, kColourCount> colours = {{{4, {}},
+                                                      {15, {}},
+                                                      {14, {}},
+                                                      {14, {}},
+                                                      {10, {}},
+                                                      {15, {}},
+                                                      {10, {}},
+                                                      {14, {}},
+                                                      {10, {}},
+                                                      {5, {}},
+                                                      {10, {}}}};
+  std::uint16_t background = 0;  // a colour number as written
+  ColourSetting footer_colour{3, {}};  // cyan; no keyword sets it
   AccessFilter download;
   AccessFilter search;
   AccessFilter template_filter;  // TEMPLATESEC and TEMPLATESECFLAGS
   FileSpecList file_specs;
 };
 
-// Default colour numbers of COLOR0 to COLOR10.
-inline constexpr std::array<std::uint16_t, RunSettings::kColourCount> kDefaultColours = {
-    4, 15, 14, 14, 10, 15, 10, 14, 10, 5, 10};
-// What a colour keyword without a value gives; COLOR3 and COLOR10 differ
-// from their defaults.
-inline constexpr std::array<std::uint16_t, RunSettings::kColourCount> kFallbackColours = {
-    4, 15, 14, 15, 10, 15, 10, 14, 10, 5, 11};
-inline constexpr std::uint16_t kFooterColour = 3;
-inline constexpr std::uint16_t kFallbackLevel = 5;
+// The highest security level a level keyword takes.
 inline constexpr std::uint16_t kHighestLevel = 64000;
-inline constexpr char kNoFlags[] = "--------";
-inline constexpr char kDefaultBulletinPath[] = "BULLET01";
-
-// Puts every field to its default, bulletin_path excepted (the control-file
-// reader sets that once the file is open).
-void set_default_settings(RunSettings& settings);
 
 }  // namespace talvenor

@@ -1,29 +1,24 @@
+// Choosing the run's instant: no host call, so tests need no clock.
 #include "platform/clock.h"
 
 #include <charconv>
-#include <string>
 
 namespace talvenor {
 
-std::time_t run_instant(const EnvLookup& env) {
-  if (std::optional<std::string> epoch = env("SOURCE_DATE_EPOCH")) {
-    const std::string& text = *epoch;
-    long long seconds = 0;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    auto [end, ec] = std::from_chars(first, last, seconds);
-    if (ec == std::errc() && end == last && !text.empty() && seconds >= 0) {
-      return static_cast<std::time_t>(seconds);
+RunInstant choose_run_instant(const std::optional<std::string>& source_date_epoch,
+                              std::time_t now) {
+  if (!source_date_epoch) return {now, false};
+  const std::string& text = *source_date_epoch;
+  // Digits only: from_chars alone would take a sign.
+  bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  long long seconds = 0;
+  if (digits) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (ec == std::errc() && end == text.data() + text.size() && seconds <= kLastEpochSecond) {
+      return {static_cast<std::time_t>(seconds), false};
     }
   }
-  return std::time(nullptr);
-}
-
-std::tm local_breakdown(std::time_t instant) {
-  std::tm out{};
-  ::tzset();
-  ::localtime_r(&instant, &out);
-  return out;
+  return {now, true};
 }
 
 }  // namespace talvenor

@@ -2,8 +2,6 @@
 // replacement. All paths here are host paths (see dos_path.h).
 #pragma once
 
-#include <dirent.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,27 +11,36 @@
 
 namespace talvenor {
 
-// Reads a whole file. nullopt when it cannot be opened or is a directory.
-// A read error part way ends the content there, like the end of the file.
-std::optional<std::string> read_file_until_error(const std::string& path);
+// A regular file opened for reading: read-only, without locks, and without
+// waiting, so a FIFO or a device at the name can never hang the run.
+class InputFile {
+ public:
+  enum class Open { kOk, kCannotOpen, kDirectory };
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+  // kCannotOpen also for a FIFO, device or socket (after links).
+  Open open(const std::string& path);
+  // Reads up to `buffer.size()` bytes: the count, 0 at the end of the file,
+  // nullopt on a read error.
+  std::optional<std::size_t> read_some(std::span<char> buffer);
 
-// A file read in fixed-size records, read-only, without locks.
+ private:
+  int fd_ = -1;
+};
+
+// A file read in fixed-size records.
 class RecordFile {
  public:
   enum class Read { kRecord, kEnd, kError };
-
-  RecordFile() = default;
-  RecordFile(const RecordFile&) = delete;
-  RecordFile& operator=(const RecordFile&) = delete;
-  ~RecordFile();
-
-  bool open(const std::string& path);
+  InputFile::Open open(const std::string& path) { return file_.open(path); }
   // Fills `record` whole (kRecord). A short remainder at the end of the
   // file is not a record: it gives kEnd, as the end itself does.
   Read read(std::span<std::uint8_t> record);
 
  private:
-  int fd_ = -1;
+  InputFile file_;
 };
 
 // One pass over a directory's visible entries (names not starting with '.').
@@ -45,7 +52,7 @@ class DirectoryScan {
   ~DirectoryScan();
 
   // False when the directory cannot be listed; next() then ends at once.
-  bool ok() const { return dir_ != nullptr; }
+  bool ok() const { return handle_ != nullptr; }
   // The next visible entry's name, or nullptr at the end.
   const char* next();
   // The size of the current entry when it is a regular file, following
@@ -53,8 +60,8 @@ class DirectoryScan {
   std::optional<std::uint64_t> regular_file_size() const;
 
  private:
-  DIR* dir_ = nullptr;
-  const dirent* entry_ = nullptr;
+  struct Handle;  // the host's directory stream
+  Handle* handle_ = nullptr;
 };
 
 enum class ReplaceStatus { kOk, kOpenError, kWriteError };

@@ -66,22 +66,11 @@ TEST(RecordFile, PartialTailIsNoRecord) {
   testing::TempTree tree;
   tree.file("F.DAT", std::string(234 * 2 + 100, 'a'));
   RecordFile file;
-  ASSERT_TRUE(file.open(tree.path("F.DAT")));
+  ASSERT_EQ(file.open(tree.path("F.DAT")), InputFile::Open::kOk);
   std::array<std::uint8_t, 234> record;
   EXPECT_EQ(file.read(record), RecordFile::Read::kRecord);
   EXPECT_EQ(file.read(record), RecordFile::Read::kRecord);
   EXPECT_EQ(file.read(record), RecordFile::Read::kEnd);
-}
-
-TEST(RecordFile, DirectoryGivesReadError) {
-  testing::TempTree tree;
-  tree.dir("FILECFG.DAT");
-  RecordFile file;
-  ASSERT_TRUE(file.open(tree.path("FILECFG.DAT")));
-  std::array<std::uint8_t, 234> record;
-  EXPECT_EQ(file.read(record), RecordFile::Read::kError);
-  RecordFile missing;
-  EXPECT_FALSE(missing.open(tree.path("NONE.DAT")));
 }
 
 TEST(DirectoryScan, OnlyVisibleRegularFilesHaveASize) {
@@ -114,13 +103,30 @@ TEST(DirectoryScan, OnlyVisibleRegularFilesHaveASize) {
   EXPECT_EQ(missing.next(), nullptr);
 }
 
-TEST(ReadFile, DirectoryCannotBeOpened) {
+TEST(InputFile, OnlyRegularFilesOpen) {
   testing::TempTree tree;
-  tree.dir("CTL");
+  tree.dir("DIR");
   tree.file("A.CTL", std::string("a\0b", 3));
-  EXPECT_EQ(read_file_until_error(tree.path("CTL")), std::nullopt);
-  EXPECT_EQ(read_file_until_error(tree.path("NONE")), std::nullopt);
-  EXPECT_EQ(read_file_until_error(tree.path("A.CTL")), std::string("a\0b", 3));
+  tree.symlink("A.CTL", "LINK");
+  ASSERT_EQ(::mkfifo(tree.path("FIFO").c_str(), 0600), 0);  // would block a plain open
+  struct Case {
+    std::string path;
+    InputFile::Open expected;
+  } cases[] = {
+      {tree.path("A.CTL"), InputFile::Open::kOk},      {tree.path("LINK"), InputFile::Open::kOk},
+      {tree.path("DIR"), InputFile::Open::kDirectory}, {tree.path("NONE"), InputFile::Open::kCannotOpen},
+      {tree.path("FIFO"), InputFile::Open::kCannotOpen}, {"/dev/zero", InputFile::Open::kCannotOpen},
+  };
+  for (const Case& c : cases) {
+    InputFile file;
+    EXPECT_EQ(file.open(c.path), c.expected) << c.path;
+  }
+  InputFile file;
+  ASSERT_EQ(file.open(tree.path("A.CTL")), InputFile::Open::kOk);
+  char buffer[8];
+  EXPECT_EQ(file.read_some(buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), std::string("a\0b", 3));
+  EXPECT_EQ(file.read_some(buffer), 0u);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ class StringOutput final : public Output {
   std::string text;
 };
 
+// The descriptors of the two routes.
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
 // Whether the descriptor is a terminal.
 bool is_terminal(int fd);
 

@@ -1,13 +1,10 @@
 #include "run/driver.h"
 
 #include "areas/area_reader.h"
-#include "areas/area_selection.h"
 #include "bulletin/bulletin.h"
-#include "bulletin/number_format.h"
+#include "bulletin/timestamp.h"
 #include "census/census.h"
-#include "control/colour.h"
-#include "control/control_file.h"
-#include "control/run_settings.h"
+#include "control/load_settings.h"
 #include "platform/clock.h"
 #include "run/command_line.h"
 
@@ -16,7 +13,7 @@ namespace talvenor {
 namespace {
 
 // The working storage the figure reports: fifteen text buffers and the
-// area table of 200 entries of 135 bytes, as the bulletin has always shown.
+// area table of 200 entries of 135 bytes, as the console has always shown.
 constexpr unsigned long kWorkBufferBytes = 6898;
 constexpr unsigned long kAreaTableBytes = 200UL * 135UL;
 
@@ -34,6 +31,15 @@ void show_usage(Console& console) {
   console.write("                     Default file is TALVENOR.CTL.\n\r");
 }
 
+// The run's time stamp. A time the host cannot break down falls back to the
+// current time rather than a broken stamp.
+std::string timestamp_text(const EnvLookup& env) {
+  RunInstant instant = choose_run_instant(env("SOURCE_DATE_EPOCH"), current_time());
+  std::optional<std::tm> local = local_breakdown(instant.seconds);
+  if (!local) local = local_breakdown(current_time());
+  return format_timestamp(local.value_or(std::tm{}));
+}
+
 ExitCode end_with(const Fatal& fatal, RunContext& context) {
   if (fatal.route == Route::kConsole) {
     context.console.write(fatal.text);
@@ -43,9 +49,11 @@ ExitCode end_with(const Fatal& fatal, RunContext& context) {
   return fatal.code;
 }
 
-}  // namespace
-
+// The figure of "Allocated %luK bytes for buffers.": the working storage
+// in thousands of bytes, plus one.
 unsigned long allocated_kilobytes(unsigned long bytes) { return bytes / 1000 + 1; }
+
+}  // namespace
 
 ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   Console& console = context.console;
@@ -66,14 +74,11 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   if (control.switched) console.write("\r\nSwitching Control File to " + control.name + ".");
 
   RunSettings settings;
-  set_default_settings(settings);
   AreaTally tally;
   console.write("\r\nReading Control File " + control.name + ".\r\n\r\n");
-  if (StageResult r = read_control_file(settings, control.name, context.env)) {
+  if (StageResult r = load_run_settings(control.name, context.env, settings)) {
     return end_with(*r, context);
   }
-  build_colour_sequences(settings);
-  build_flag_masks(settings);
 
   AreaTable table;
   table.entries.reserve(AreaTable::kCapacity);
@@ -90,8 +95,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     return ExitCode::kSuccess;
   }
   console.write("\r\nBuilding Bulletin Files...");
-  BulletinData data{settings, table, tally,
-                    format_timestamp(local_breakdown(run_instant(context.env)))};
+  BulletinData data{settings, table, tally, timestamp_text(context.env)};
   if (StageResult r = write_plain_bulletin(data, context.env)) return end_with(*r, context);
   if (StageResult r = write_ansi_bulletin(data, context.env)) return end_with(*r, context);
   console.write("Done.\r\n");

@@ -6,8 +6,8 @@
 
 #include "platform/environment.h"
 #include "platform/output.h"
-#include "run/console.h"
-#include "run/exit_code.h"
+#include "common/exit_code.h"
+#include "platform/console.h"
 
 namespace talvenor {
 
@@ -19,9 +19,5 @@ struct RunContext {
 
 // Runs the whole program on the words after its name; returns the exit code.
 ExitCode run(const std::vector<std::string>& args, RunContext& context);
-
-// The figure of "Allocated %luK bytes for buffers.": the working storage
-// of the run in thousands of bytes, plus one.
-unsigned long allocated_kilobytes(unsigned long bytes);
 
 }  // namespace talvenor

@@ -13,6 +13,8 @@ A case is a folder (see README.md beside this file):
                  files DIR N EXT [SIZE]  N files F000001.EXT ... in DIR, each
                                      a sparse file of SIZE bytes (default 0)
                  dir PATH            a directory
+                 line PATH START N TEXT  append to PATH a line of START (\\s is a
+                                     blank) and TEXT repeated N times
                  link TARGET PATH    a symbolic link
                  fifo PATH           a named pipe
                  fsize N             limit the files talvenor writes to N bytes
@@ -76,6 +78,10 @@ def build_tree(case, root, make_filecfg):
             for i in range(1, int(rest[1]) + 1):
                 with open(os.path.join(at(rest[0]), "F%06d.%s" % (i, rest[2])), "wb") as f:
                     f.truncate(size)
+        elif verb == "line":
+            with open(at(rest[0]), "ab") as f:
+                start = rest[1].replace("\\s", " ").encode()
+                f.write(start + rest[3].encode() * int(rest[2]) + b"\n")
         elif verb == "dir":
             os.makedirs(at(rest[0]), exist_ok=True)
         elif verb == "link":

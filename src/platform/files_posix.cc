@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,22 +12,6 @@
 namespace talvenor {
 
 namespace {
-
-int open_read_only(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-ssize_t read_some(int fd, void* buf, size_t size) {
-  ssize_t n;
-  do {
-    n = ::read(fd, buf, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
-}
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -56,62 +41,74 @@ std::string directory_of(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> read_file_until_error(const std::string& path) {
-  int fd = open_read_only(path);
-  if (fd < 0) return std::nullopt;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string content;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read_some(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    content.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return content;
-}
-
-RecordFile::~RecordFile() {
+InputFile::~InputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool RecordFile::open(const std::string& path) {
-  fd_ = open_read_only(path);
-  return fd_ >= 0;
+InputFile::Open InputFile::open(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Open::kCannotOpen;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool directory = S_ISDIR(st.st_mode);
+    ::close(fd);
+    return directory ? Open::kDirectory : Open::kCannotOpen;
+  }
+  fd_ = fd;
+  return Open::kOk;
+}
+
+std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
+  if (fd_ < 0) return std::nullopt;
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return std::nullopt;
+  return static_cast<std::size_t>(n);
 }
 
 RecordFile::Read RecordFile::read(std::span<std::uint8_t> record) {
-  size_t filled = 0;
+  std::size_t filled = 0;
   while (filled < record.size()) {
-    ssize_t n = read_some(fd_, record.data() + filled, record.size() - filled);
-    if (n < 0) return Read::kError;
-    if (n == 0) return Read::kEnd;
-    filled += static_cast<size_t>(n);
+    std::optional<std::size_t> n = file_.read_some(
+        {reinterpret_cast<char*>(record.data()) + filled, record.size() - filled});
+    if (!n) return Read::kError;
+    if (*n == 0) return Read::kEnd;
+    filled += *n;
   }
   return Read::kRecord;
 }
 
-DirectoryScan::DirectoryScan(const std::string& path) { dir_ = ::opendir(path.c_str()); }
+struct DirectoryScan::Handle {
+  DIR* dir = nullptr;
+  const dirent* entry = nullptr;
+};
+
+DirectoryScan::DirectoryScan(const std::string& path) {
+  if (DIR* dir = ::opendir(path.c_str())) handle_ = new Handle{dir, nullptr};
+}
 
 DirectoryScan::~DirectoryScan() {
-  if (dir_ != nullptr) ::closedir(dir_);
+  if (handle_ != nullptr) ::closedir(handle_->dir);
+  delete handle_;
 }
 
 const char* DirectoryScan::next() {
-  if (dir_ == nullptr) return nullptr;
-  while ((entry_ = ::readdir(dir_)) != nullptr) {
-    if (entry_->d_name[0] != '.') return entry_->d_name;
+  if (handle_ == nullptr) return nullptr;
+  while ((handle_->entry = ::readdir(handle_->dir)) != nullptr) {
+    if (handle_->entry->d_name[0] != '.') return handle_->entry->d_name;
   }
   return nullptr;
 }
 
 std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
-  if (entry_ == nullptr) return std::nullopt;
-  switch (entry_->d_type) {
+  if (handle_ == nullptr || handle_->entry == nullptr) return std::nullopt;
+  const dirent* entry = handle_->entry;
+  switch (entry->d_type) {
     case DT_REG:
     case DT_LNK:
     case DT_UNKNOWN:
@@ -120,7 +117,7 @@ std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
       return std::nullopt;  // directories, devices, FIFOs and sockets never count
   }
   struct stat st;
-  if (::fstatat(::dirfd(dir_), entry_->d_name, &st, 0) != 0) return std::nullopt;
+  if (::fstatat(::dirfd(handle_->dir), entry->d_name, &st, 0) != 0) return std::nullopt;
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }

@@ -1,4 +1,4 @@
-#include "run/console.h"
+#include "platform/console.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@ namespace talvenor {
 namespace {
 
 TEST(Console, ColourOnlyOnAColourTerminal) {
-  EXPECT_TRUE(Console::wants_colour(true, nullptr, "xterm"));
-  EXPECT_TRUE(Console::wants_colour(true, "", nullptr));
-  EXPECT_FALSE(Console::wants_colour(false, nullptr, "xterm"));
+  EXPECT_TRUE(Console::wants_colour(true, std::nullopt, "xterm"));
+  EXPECT_TRUE(Console::wants_colour(true, "", std::nullopt));
+  EXPECT_FALSE(Console::wants_colour(false, std::nullopt, "xterm"));
   EXPECT_FALSE(Console::wants_colour(true, "1", "xterm"));
-  EXPECT_FALSE(Console::wants_colour(true, nullptr, "dumb"));
+  EXPECT_FALSE(Console::wants_colour(true, std::nullopt, "dumb"));
 }
 
 TEST(Console, ForegroundOnlySequences) {

@@ -5,6 +5,8 @@
 // the texts exactly, with their CR, LF and BEL where the program puts them.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/output.h"
@@ -25,7 +27,8 @@ class Console {
 
   // Whether a console on fd 2 should get colour: a terminal, NO_COLOR
   // unset or empty, TERM not "dumb".
-  static bool wants_colour(bool is_terminal, const char* no_color, const char* term);
+  static bool wants_colour(bool is_terminal, const std::optional<std::string>& no_color,
+                           const std::optional<std::string>& term);
 
   void clear_screen();
   // Sets the foreground colour and intensity only, never the background.

@@ -1,15 +1,14 @@
-#include "run/console.h"
+#include "platform/console.h"
 
-#include <cstring>
 #include <string>
 
 namespace talvenor {
 
-bool Console::wants_colour(bool is_terminal, const char* no_color, const char* term) {
+bool Console::wants_colour(bool is_terminal, const std::optional<std::string>& no_color,
+                           const std::optional<std::string>& term) {
   if (!is_terminal) return false;
-  if (no_color != nullptr && no_color[0] != '\0') return false;
-  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
-  return true;
+  if (no_color && !no_color->empty()) return false;
+  return term != "dumb";
 }
 
 void Console::clear_screen() {
