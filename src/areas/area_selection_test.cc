@@ -76,23 +76,25 @@ TEST(SelectArea, EmptyNameOrPathIsRejected) {
 }
 
 TEST(AddAreaEntry, DescriptionPathAndNumber) {
-  AreaTable table;
-  add_area_entry(table, record_of(testing::area_spec("Games", "C:\\FILES\\GAMES")), 1);
-  add_area_entry(table, record_of(testing::area_spec(std::string(35, 'n'), "C:\\FILES\\")), 255);
-  add_area_entry(table, record_of(testing::area_spec(std::string(40, 'l'), "D:")), 256);
-  add_area_entry(table, record_of(testing::area_spec("Caf\xe9 \xb0", "C:\\X")), 300);
-  ASSERT_EQ(table.area_count(), 4u);
-  EXPECT_EQ(table.entries[0].description, "Games" + std::string(30, ' '));
-  EXPECT_EQ(table.entries[0].path, "C:\\FILES\\GAMES\\");
-  EXPECT_EQ(table.entries[0].number, 1);
-  EXPECT_EQ(table.entries[1].description, std::string(35, 'n'));
-  EXPECT_EQ(table.entries[1].path, "C:\\FILES\\");
-  EXPECT_EQ(table.entries[1].number, 255);
-  EXPECT_EQ(table.entries[2].description, std::string(35, 'l'));
-  EXPECT_EQ(table.entries[2].path, "D:\\");
-  EXPECT_EQ(table.entries[2].number, 0);
-  EXPECT_EQ(table.entries[3].description, "Caf\xe9 \xb0" + std::string(29, ' '));
-  EXPECT_EQ(table.entries[3].number, 44);
+  struct Case {
+    std::string name, path;
+    std::uint32_t record_number;
+    std::string description, entry_path;
+    std::uint8_t number;
+  } cases[] = {
+      {"Games", "C:\\FILES\\GAMES", 1, "Games" + std::string(30, ' '), "C:\\FILES\\GAMES\\", 1},
+      {std::string(35, 'n'), "C:\\FILES\\", 255, std::string(35, 'n'), "C:\\FILES\\", 255},
+      {std::string(40, 'l'), "D:", 256, std::string(35, 'l'), "D:\\", 0},
+      {"Caf\xe9 \xb0", "C:\\X", 300, "Caf\xe9 \xb0" + std::string(29, ' '), "C:\\X\\", 44},
+  };
+  for (const Case& c : cases) {
+    AreaTable table;
+    add_area_entry(table, record_of(testing::area_spec(c.name, c.path)), c.record_number);
+    ASSERT_EQ(table.area_count(), 1u);
+    EXPECT_EQ(table.entries[0].description, c.description) << c.name;
+    EXPECT_EQ(table.entries[0].path, c.entry_path) << c.name;
+    EXPECT_EQ(table.entries[0].number, c.number) << c.name;
+  }
 }
 
 TEST(AddAreaEntry, DamagedLengthBytesReadNoFurtherThanTheField) {

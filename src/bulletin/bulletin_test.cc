@@ -62,54 +62,16 @@ std::string visible(const std::string& line) {
   return out;
 }
 
-TEST(PlainBulletin, SampleByteForByte) {
-  const std::string expected =
-      " ==============================================================================\r\n"
-      "                              Weekly File Report                               \r\n"
-      "        File Areas Statistics Last Updated: Tue Mar 05, 1991  14:07:09         \r\n"
-      " ==============================================================================\r\n"
-      "           3 Areas containing 1,290 files occupying 48,024,579 bytes           \r\n"
-      "\r\n"
-      "   Area Description                       Files          Bytes       Percent \r\n"
-      "\r\n"
-      " General Utilities                        1,234        45,678,901      95.66\r\n"
-      " Games                                        0                 0       0.00\r\n"
-      " Graphics and Pictures                       56         2,345,678       4.34\r\n"
-      " ==============================================================================\r\n"
-      "   Created by Talvenor v1.0  (c) 2026 The Talvenor Developers\r\n";
-  EXPECT_EQ(compose_plain_bulletin(weekly().data()), expected);
+// The sample bulletins: the same three areas as weekly(). Their bytes are
+// kept once, as the golden files of the end-to-end case.
+std::string sample_bulletin(const char* name) {
+  return testing::read_file(std::string(TALVENOR_SOURCE_DIR) +
+                            "/tests/e2e/cases/sample_bulletins/expected/files/c/txt/" + name);
 }
 
-TEST(AnsiBulletin, SampleByteForByte) {
-  const std::string e = "\x1b";
-  const std::string expected =
-      e +
-      "[0;31;40m ==============================================================================" +
-      e + "[0m\r\n" + e +
-      "[1;37;40m                               Weekly File Report                              " +
-      e + "[0m\r\n" + e + "[1;33;40m         File Areas Statistics Last Updated: " + e +
-      "[1;33;40mTue Mar 05, 1991  14:07:09        " + e + "[0m\r\n" + e +
-      "[0;31;40m ==============================================================================" +
-      e + "[0m\r\n" + e + "[1;37;40m           3" + e + "[1;32;40m Areas containing " + e +
-      "[1;37;40m1,290 " + e + "[1;32;40mfiles occupying " + e + "[1;37;40m48,024,579 " + e +
-      "[1;32;40mbytes           " + e + "[0m\r\n" + e +
-      "[0;31;40m                                                                               " +
-      e + "[0m\r\n" + e +
-      "[1;32;40m   Area Description                       Files          Bytes       Percent   " +
-      e + "[0m\r\n" + e +
-      "[0;31;40m                                                                               " +
-      e + "[0m\r\n" + e + "[1;33;40m General Utilities                  " + e +
-      "[1;32;40m      1,234" + e + "[0;35;40m        45,678,901" + e + "[1;32;40m      95.66   " +
-      e + "[0m\r\n" + e + "[1;33;40m Games                              " + e +
-      "[1;32;40m          0" + e + "[0;35;40m                 0" + e + "[1;32;40m       0.00   " +
-      e + "[0m\r\n" + e + "[1;33;40m Graphics and Pictures              " + e +
-      "[1;32;40m         56" + e + "[0;35;40m         2,345,678" + e + "[1;32;40m       4.34   " +
-      e + "[0m\r\n" + e +
-      "[0;31;40m ==============================================================================" +
-      e + "[0m\r\n" + e +
-      "[0;36;40m   Created by Talvenor v1.0  (c) 2026 The Talvenor Developers                  " +
-      e + "[0m\r\n";
-  EXPECT_EQ(compose_ansi_bulletin(weekly().data()), expected);
+TEST(Bulletins, SamplesByteForByte) {
+  EXPECT_EQ(compose_plain_bulletin(weekly().data()), sample_bulletin("WEEKLY.ASC"));
+  EXPECT_EQ(compose_ansi_bulletin(weekly().data()), sample_bulletin("WEEKLY.ANS"));
 }
 
 TEST(Bulletins, TitleCentring) {
@@ -131,14 +93,43 @@ TEST(Bulletins, TitleCentring) {
   }
 }
 
-TEST(Bulletins, SingleAreaAtOneHundredPercent) {
-  Fixture f("");
-  f.add("All", 7, 70);
-  std::vector<std::string> plain = lines_of(compose_plain_bulletin(f.data()));
-  EXPECT_EQ(plain[8], " All" + std::string(32, ' ') + "          7                70      100.00");
-  EXPECT_EQ(plain[8].size(), 77u);
-  std::vector<std::string> ansi = lines_of(compose_ansi_bulletin(f.data()));
-  EXPECT_TRUE(ansi[8].ends_with("     100.00  \x1b[0m")) << ansi[8];
+TEST(Bulletins, AreaRowsAndTotals) {
+  struct Area {
+    const char* name;
+    std::uint64_t files, bytes;
+  };
+  struct Case {
+    std::vector<Area> areas;
+    std::size_t row;  // of the plain bulletin's lines; 8 is the first area
+    std::string text;
+  } cases[] = {
+      {{{"All", 7, 70}}, 8, " All" + std::string(32, ' ') + "          7                70      100.00"},
+      {{{"Empty", 0, 0}, {"Huge", 3, 9'999'999'999'999ULL}},
+       8,
+       " Empty" + std::string(30, ' ') + "          0                 0       0.00"},
+      {{{"Empty", 0, 0}, {"Huge", 3, 9'999'999'999'999ULL}},
+       9,
+       " Huge" + std::string(31, ' ') + "          3 9,999,999,999,999      100.00"},
+      {{{"Empty", 0, 0}, {"Huge", 3, 9'999'999'999'999ULL}},
+       4,
+       std::string(9, ' ') + "2 Areas containing 3 files occupying 9,999,999,999,999 bytes" +
+           std::string(10, ' ')},
+      {{{"A", 1, 1}, {"B", 2, 2}}, 8, " A" + std::string(34, ' ') + "          1                 1      33.33"},
+  };
+  for (const Case& c : cases) {
+    Fixture f("");
+    for (const Area& a : c.areas) f.add(a.name, a.files, a.bytes);
+    std::vector<std::string> plain = lines_of(compose_plain_bulletin(f.data()));
+    ASSERT_LT(c.row, plain.size());
+    EXPECT_EQ(plain[c.row], c.text);
+    // The ANSI line shows the same text, filled to 79 columns (a centred
+    // line may put its odd blank on the other side).
+    std::string ansi = visible(lines_of(compose_ansi_bulletin(f.data()))[c.row]);
+    std::string shown = c.text.substr(c.text.find_first_not_of(' '));
+    shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
+    EXPECT_NE(ansi.find(shown), std::string::npos) << ansi;
+    EXPECT_EQ(ansi.size(), 79u);
+  }
 }
 
 TEST(Bulletins, EveryAnsiLineShows79ColumnsAndResetsOnceAtTheEnd) {
@@ -162,17 +153,6 @@ TEST(Bulletins, EveryAnsiLineShows79ColumnsAndResetsOnceAtTheEnd) {
       plain[4].find("200 Areas containing 19,999,999,800 files occupying 858,993,459,000 bytes"),
       std::string::npos);
   EXPECT_EQ(plain[8], " Area 0" + std::string(30, ' ') + "99,999,999     4,294,967,295       0.50");
-}
-
-TEST(Bulletins, EmptyAreasAndHugeTotals) {
-  Fixture f("");
-  f.add("Empty", 0, 0);
-  f.add("Huge", 3, 9'999'999'999'999ULL);
-  std::vector<std::string> plain = lines_of(compose_plain_bulletin(f.data()));
-  EXPECT_EQ(plain[8], " Empty" + std::string(30, ' ') + "          0                 0       0.00");
-  EXPECT_EQ(plain[9], " Huge" + std::string(31, ' ') + "          3 9,999,999,999,999      100.00");
-  EXPECT_NE(plain[4].find("2 Areas containing 3 files occupying 9,999,999,999,999 bytes"),
-            std::string::npos);
 }
 
 TEST(BulletinFiles, WrittenThroughTheDosPathLayer) {

@@ -41,8 +41,10 @@ void TempTree::symlink(std::string_view target, std::string_view relative) const
   fs::create_symlink(std::string(target), path(relative));
 }
 
-std::string TempTree::read(std::string_view relative) const {
-  std::ifstream in(path(relative), std::ios::binary);
+std::string TempTree::read(std::string_view relative) const { return read_file(path(relative)); }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

@@ -28,4 +28,7 @@ class TempTree {
   std::string root_;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
 }  // namespace talvenor::testing

@@ -1,0 +1,49 @@
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace talvenor {
+namespace {
+
+TEST(RunInstant, SourceDateEpoch) {
+  constexpr std::time_t kNow = 1'000'000'000;
+  struct Case {
+    std::optional<std::string> value;
+    std::time_t seconds;
+    bool malformed;
+  } cases[] = {
+      {std::nullopt, kNow, false},
+      {"668182029", 668182029, false},
+      {"0", 0, false},
+      {"253402300799", 253402300799, false},  // the last second of 9999
+      {"253402300800", kNow, true},
+      {"67768036191676799", kNow, true},
+      {"99999999999999999999999", kNow, true},  // beyond 64 bits
+      {"", kNow, true},
+      {"-1", kNow, true},
+      {"+5", kNow, true},
+      {" 5", kNow, true},
+      {"5 ", kNow, true},
+      {"12abc", kNow, true},
+      {"0x10", kNow, true},
+  };
+  for (const Case& c : cases) {
+    RunInstant got = choose_run_instant(c.value, kNow);
+    EXPECT_EQ(got.seconds, c.seconds) << c.value.value_or("(unset)");
+    EXPECT_EQ(got.epoch_malformed, c.malformed) << c.value.value_or("(unset)");
+  }
+}
+
+TEST(RunInstant, LastSecondBreaksDownInUtc) {
+  ::setenv("TZ", "UTC", 1);
+  std::optional<std::tm> last = local_breakdown(kLastEpochSecond);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->tm_year + 1900, 9999);
+  // East of UTC the same instant is in the year 10000, which has no stamp.
+  ::setenv("TZ", "XYZ-14", 1);
+  EXPECT_FALSE(local_breakdown(kLastEpochSecond).has_value());
+  ::setenv("TZ", "UTC", 1);
+}
+
+}  // namespace
+}  // namespace talvenor
