@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
   FdOutput console_output(kStandardError);
   FdOutput standard_output(kStandardOutput);
   EnvLookup env = process_environment();
-  Console console(console_output, Console::wants_colour(is_terminal(kStandardError),
-                                                        env("NO_COLOR"), env("TERM")));
+  Console console(console_output,
+                  Console::wants_colour(is_terminal(kStandardError), env("NO_COLOR"), env("TERM")));
   ExitCode code;
   try {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

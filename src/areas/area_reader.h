@@ -4,10 +4,10 @@
 #include <string>
 
 #include "areas/area_table.h"
-#include "control/run_settings.h"
-#include "platform/environment.h"
-#include "platform/console.h"
 #include "common/exit_code.h"
+#include "control/run_settings.h"
+#include "platform/console.h"
+#include "platform/environment.h"
 
 namespace talvenor {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "areas/area_selection.h"
-#include "filecfg_writer.h"
 #include "control/load_settings.h"
+#include "filecfg_writer.h"
 #include "temp_tree.h"
 
 namespace talvenor {

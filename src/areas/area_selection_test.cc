@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "filecfg_writer.h"
 #include "control/load_settings.h"
+#include "filecfg_writer.h"
 
 namespace talvenor {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "areas/area_table.h"
 #include "census/area_tally.h"
+#include "common/exit_code.h"
 #include "control/run_settings.h"
 #include "platform/environment.h"
-#include "common/exit_code.h"
 
 namespace talvenor {
 

@@ -103,7 +103,9 @@ TEST(Bulletins, AreaRowsAndTotals) {
     std::size_t row;  // of the plain bulletin's lines; 8 is the first area
     std::string text;
   } cases[] = {
-      {{{"All", 7, 70}}, 8, " All" + std::string(32, ' ') + "          7                70      100.00"},
+      {{{"All", 7, 70}},
+       8,
+       " All" + std::string(32, ' ') + "          7                70      100.00"},
       {{{"Empty", 0, 0}, {"Huge", 3, 9'999'999'999'999ULL}},
        8,
        " Empty" + std::string(30, ' ') + "          0                 0       0.00"},
@@ -114,7 +116,9 @@ TEST(Bulletins, AreaRowsAndTotals) {
        4,
        std::string(9, ' ') + "2 Areas containing 3 files occupying 9,999,999,999,999 bytes" +
            std::string(10, ' ')},
-      {{{"A", 1, 1}, {"B", 2, 2}}, 8, " A" + std::string(34, ' ') + "          1                 1      33.33"},
+      {{{"A", 1, 1}, {"B", 2, 2}},
+       8,
+       " A" + std::string(34, ' ') + "          1                 1      33.33"},
   };
   for (const Case& c : cases) {
     Fixture f("");

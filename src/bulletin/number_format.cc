@@ -1,6 +1,5 @@
 #include "bulletin/number_format.h"
 
-
 namespace talvenor {
 
 std::string group_digits(std::string_view digits, std::size_t width) {
@@ -20,6 +19,5 @@ std::string group_digits(std::string_view digits, std::size_t width) {
   if (grouped.size() < width) grouped.insert(0, width - grouped.size(), ' ');
   return grouped;
 }
-
 
 }  // namespace talvenor

@@ -11,7 +11,8 @@ std::string format_timestamp(const std::tm& local) {
   char text[64];
   std::snprintf(text, sizeof text, "%s %s %02d, %04lld  %02d:%02d:%02d",
                 kDays[(local.tm_wday % 7 + 7) % 7], kMonths[(local.tm_mon % 12 + 12) % 12],
-                local.tm_mday, static_cast<long long>(local.tm_year) + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+                local.tm_mday, static_cast<long long>(local.tm_year) + 1900, local.tm_hour,
+                local.tm_min, local.tm_sec);
   return text;
 }
 

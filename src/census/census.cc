@@ -12,21 +12,21 @@ namespace talvenor {
 
 namespace {
 
-// The patterns that search one directory: those without a directory part
-// search the area's own directory (`subdirectory` empty); a pattern such as
-// SUB\*.ZIP searches SUB below it.
+// The name patterns that search one directory: file specs without a
+// directory part search the area's own directory (`subdirectory` empty); a
+// file spec such as SUB\*.ZIP searches SUB below it with the pattern *.ZIP.
 struct SearchGroup {
   std::string subdirectory;  // DOS text, ending in its separator
   std::vector<DosPattern> patterns;
 };
 
-std::vector<SearchGroup> group_specs(const FileSpecList& specs) {
+std::vector<SearchGroup> group_file_specs(const FileSpecList& file_specs) {
   std::vector<SearchGroup> groups;
-  for (const std::string& filespec : specs.specs) {
-    std::size_t cut = filespec.find_last_of("\\/");
+  for (const std::string& file_spec : file_specs.specs) {
+    std::size_t cut = file_spec.find_last_of("\\/");
     std::string subdirectory =
-        cut == std::string::npos ? std::string() : filespec.substr(0, cut + 1);
-    std::string pattern = cut == std::string::npos ? filespec : filespec.substr(cut + 1);
+        cut == std::string::npos ? std::string() : file_spec.substr(0, cut + 1);
+    std::string pattern = cut == std::string::npos ? file_spec : file_spec.substr(cut + 1);
     SearchGroup* group = nullptr;
     for (SearchGroup& g : groups) {
       if (g.subdirectory == subdirectory) group = &g;
@@ -55,11 +55,11 @@ void count_directory(const std::string& host_dir, const std::vector<DosPattern>&
 
 }  // namespace
 
-void gather_file_information(const AreaTable& table, const FileSpecList& specs,
+void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
                              const EnvLookup& env, Console& console, AreaTally& tally) {
   console.write("Gathering file information...\r\n");
   console.write("Processing:\r\n");
-  const std::vector<SearchGroup> groups = group_specs(specs);
+  const std::vector<SearchGroup> groups = group_file_specs(file_specs);
   std::size_t previous_length = 0;
   for (std::size_t a = 0; a < table.area_count(); ++a) {
     const AreaEntry& area = table.entries[a];

@@ -9,12 +9,14 @@ namespace {
 // PC colour order to ANSI order: blue/red and cyan/brown swap.
 constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-}  // namespace
-
+// The SGR background code of a background colour number: 40 to 47 for 0
+// to 7, the number itself from 8 on.
 std::uint16_t background_code(std::uint16_t background) {
   if (background >= 8) return background;
   return static_cast<std::uint16_t>(40 + kAnsiIndex[background]);
 }
+
+}  // namespace
 
 void build_colour_sequences(RunSettings& settings) {
   const int background = static_cast<std::int16_t>(background_code(settings.background));
@@ -31,8 +33,7 @@ void build_colour_sequences(RunSettings& settings) {
       foreground = static_cast<std::int16_t>(n);
     }
     char sgr[24];
-    std::snprintf(sgr, sizeof sgr, "\x1b[%d;%d;%dm", intensity, foreground,
-                  background);
+    std::snprintf(sgr, sizeof sgr, "\x1b[%d;%d;%dm", intensity, foreground, background);
     colour.sgr = sgr;
   };
   for (ColourSetting& colour : settings.colours) convert(colour);

@@ -24,7 +24,7 @@ constexpr std::uint16_t kFallbackColours[RunSettings::kColourCount] = {4,  15, 1
 constexpr std::uint16_t kFallbackLevel = 5;
 constexpr char kNoFlags[] = "--------";
 
-enum class ValueKind { kPath, kText, kColour, kLevel, kFlagSets, kPatterns };
+enum class ValueKind { kPath, kText, kColour, kLevel, kFlagSets, kFileSpecs };
 
 struct Keyword {
   std::string_view word;  // with its one trailing blank
@@ -55,7 +55,7 @@ constexpr Keyword kKeywords[] = {
     {"DOWNLOADSECFLAGS ", ValueKind::kFlagSets, 0, &RunSettings::download},
     {"SEARCHSECFLAGS ", ValueKind::kFlagSets, 0, &RunSettings::search},
     {"TEMPLATESECFLAGS ", ValueKind::kFlagSets, 0, &RunSettings::template_filter},
-    {"FILESPECS ", ValueKind::kPatterns, 0, nullptr},
+    {"FILESPECS ", ValueKind::kFileSpecs, 0, nullptr},
 };
 
 std::size_t skip_blanks(std::string_view text, std::size_t pos) {
@@ -149,7 +149,7 @@ void apply_flag_sets(AccessFilter& filter, std::string_view value) {
   }
 }
 
-void apply_patterns(FileSpecList& list, std::string_view value) {
+void apply_file_specs(FileSpecList& list, std::string_view value) {
   for (std::string_view token : tokens_of(value)) {
     if (list.count() >= FileSpecList::kCapacity) break;  // the rest are ignored
     list.specs.push_back(ascii_upper(token));
@@ -189,8 +189,8 @@ void apply_control_line(RunSettings& settings, std::string_view piece) {
       case ValueKind::kFlagSets:
         apply_flag_sets(settings.*keyword.filter, value);
         break;
-      case ValueKind::kPatterns:
-        apply_patterns(settings.file_specs, value);
+      case ValueKind::kFileSpecs:
+        apply_file_specs(settings.file_specs, value);
         break;
     }
     return;
@@ -199,7 +199,6 @@ void apply_control_line(RunSettings& settings, std::string_view piece) {
 }
 
 }  // namespace
-
 
 ControlTextReader::ControlTextReader(RunSettings& settings) : settings_(settings) {}
 

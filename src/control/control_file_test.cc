@@ -202,8 +202,8 @@ TEST(ControlFile, LastLineAppliedOnceWithOrWithoutLineFeed) {
 }
 
 TEST(ControlFile, PiecesOfAnySizeReadAsTheWhole) {
-  const std::string text = "TITLE " + std::string(600, 'x') + "\r\nFILESPECS *.A\nCOLOR2 7\x1a" +
-                           "COLOR3 1\n";
+  const std::string text =
+      "TITLE " + std::string(600, 'x') + "\r\nFILESPECS *.A\nCOLOR2 7\x1a" + "COLOR3 1\n";
   RunSettings whole = read(text);
   for (std::size_t size : {1u, 2u, 510u, 511u, 512u}) {
     RunSettings s;

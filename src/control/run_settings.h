@@ -54,7 +54,7 @@ struct RunSettings {
                                                       {10, {}},
                                                       {5, {}},
                                                       {10, {}}}};
-  std::uint16_t background = 0;  // a colour number as written
+  std::uint16_t background = 0;        // a colour number as written
   ColourSetting footer_colour{3, {}};  // cyan; no keyword sets it
   AccessFilter download;
   AccessFilter search;

@@ -19,8 +19,7 @@ struct RunInstant {
 // The value of SOURCE_DATE_EPOCH when it is a decimal number of seconds
 // from 0 to kLastEpochSecond, so that a bulletin can be reproduced; `now`
 // otherwise, marked malformed when the variable was set at all.
-RunInstant choose_run_instant(const std::optional<std::string>& source_date_epoch,
-                              std::time_t now);
+RunInstant choose_run_instant(const std::optional<std::string>& source_date_epoch, std::time_t now);
 
 // The current time of the host.
 std::time_t current_time();

@@ -1,5 +1,3 @@
-#include "platform/files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+
+#include "platform/files.h"
 
 namespace talvenor {
 
@@ -74,8 +74,8 @@ std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
 RecordFile::Read RecordFile::read(std::span<std::uint8_t> record) {
   std::size_t filled = 0;
   while (filled < record.size()) {
-    std::optional<std::size_t> n = file_.read_some(
-        {reinterpret_cast<char*>(record.data()) + filled, record.size() - filled});
+    std::optional<std::size_t> n =
+        file_.read_some({reinterpret_cast<char*>(record.data()) + filled, record.size() - filled});
     if (!n) return Read::kError;
     if (*n == 0) return Read::kEnd;
     filled += *n;

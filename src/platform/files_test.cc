@@ -113,9 +113,12 @@ TEST(InputFile, OnlyRegularFilesOpen) {
     std::string path;
     InputFile::Open expected;
   } cases[] = {
-      {tree.path("A.CTL"), InputFile::Open::kOk},      {tree.path("LINK"), InputFile::Open::kOk},
-      {tree.path("DIR"), InputFile::Open::kDirectory}, {tree.path("NONE"), InputFile::Open::kCannotOpen},
-      {tree.path("FIFO"), InputFile::Open::kCannotOpen}, {"/dev/zero", InputFile::Open::kCannotOpen},
+      {tree.path("A.CTL"), InputFile::Open::kOk},
+      {tree.path("LINK"), InputFile::Open::kOk},
+      {tree.path("DIR"), InputFile::Open::kDirectory},
+      {tree.path("NONE"), InputFile::Open::kCannotOpen},
+      {tree.path("FIFO"), InputFile::Open::kCannotOpen},
+      {"/dev/zero", InputFile::Open::kCannotOpen},
   };
   for (const Case& c : cases) {
     InputFile file;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/environment.h"
-#include "platform/output.h"
 #include "common/exit_code.h"
 #include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/output.h"
 
 namespace talvenor {
 
