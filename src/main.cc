@@ -4,15 +4,24 @@
 // run driver.
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/output.h"
+#include "platform/process.h"
 #include "run/driver.h"
+
+namespace {
+
+constexpr std::string_view kOutOfMemory = "Not enough memory for buffers available.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace talvenor;
+  prepare_process(kOutOfMemory);
   FdOutput console_output(kStandardError);
   FdOutput standard_output(kStandardOutput);
   EnvLookup env = process_environment();
@@ -24,7 +33,7 @@ int main(int argc, char** argv) {
     RunContext context{env, console, standard_output};
     code = run(args, context);
   } catch (const std::bad_alloc&) {
-    standard_output.write("Not enough memory for buffers available.\n");
+    standard_output.write(kOutOfMemory);
     code = ExitCode::kNoMemory;
   }
   console.restore();

@@ -1,6 +1,7 @@
 // The two bulletins: plain (.ASC) and ANSI colour (.ANS), same content.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "areas/area_table.h"
@@ -8,6 +9,7 @@
 #include "common/exit_code.h"
 #include "control/run_settings.h"
 #include "platform/environment.h"
+#include "platform/file_replace.h"
 
 namespace talvenor {
 
@@ -32,5 +34,11 @@ std::string compose_ansi_bulletin(const BulletinData& data);
 // "Write error on %s." on standard output and exit code 3.
 StageResult write_plain_bulletin(const BulletinData& data, const EnvLookup& env);
 StageResult write_ansi_bulletin(const BulletinData& data, const EnvLookup& env);
+
+// Locks the directory of `bulletin_path` for as long as the value lives, so
+// that two runs at once never leave the plain bulletin of one and the ANSI
+// bulletin of the other; the second waits.
+std::unique_ptr<DirectoryLock> lock_bulletin_directory(const std::string& bulletin_path,
+                                                       const EnvLookup& env);
 
 }  // namespace talvenor

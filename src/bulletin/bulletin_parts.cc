@@ -4,7 +4,7 @@
 
 #include "bulletin/number_format.h"
 #include "platform/dos_path.h"
-#include "platform/files.h"
+#include "platform/file_replace.h"
 
 namespace talvenor::bulletin_parts {
 
@@ -48,7 +48,8 @@ std::string footer_text() { return std::string(kFooterStart) + "  " + kMakersNot
 
 StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,
                                 const EnvLookup& env) {
-  std::optional<std::string> host = resolve_dos_path(dos_name, env);
+  std::optional<std::string> host;
+  if (names_creatable_file(dos_name)) host = resolve_dos_path(dos_name, env);
   ReplaceStatus status = host ? replace_file(*host, contents) : ReplaceStatus::kOpenError;
   switch (status) {
     case ReplaceStatus::kOk:
@@ -62,3 +63,14 @@ StageResult write_bulletin_file(const std::string& dos_name, const std::string& 
 }
 
 }  // namespace talvenor::bulletin_parts
+
+namespace talvenor {
+
+std::unique_ptr<DirectoryLock> lock_bulletin_directory(const std::string& bulletin_path,
+                                                       const EnvLookup& env) {
+  std::optional<std::string> host = resolve_dos_path(bulletin_path + ".ASC", env);
+  if (!host) return nullptr;
+  return std::make_unique<DirectoryLock>(directory_of(*host));
+}
+
+}  // namespace talvenor

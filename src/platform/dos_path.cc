@@ -25,6 +25,12 @@ std::optional<std::string> map_dos_path(std::string_view dos_path, const EnvLook
   return host;
 }
 
+bool names_creatable_file(std::string_view dos_path) {
+  std::string_view name = dos_path.substr(dos_path.find_last_of("\\/:") + 1);
+  if (name.find_first_of("*?") != std::string_view::npos) return false;
+  return !name.substr(0, name.rfind('.')).empty();
+}
+
 std::optional<std::string> resolve_dos_path(std::string_view dos_path, const EnvLookup& env) {
   std::optional<std::string> host = map_dos_path(dos_path, env);
   if (!host) return std::nullopt;

@@ -22,6 +22,11 @@ std::optional<std::string> map_dos_path(std::string_view dos_path, const EnvLook
 // All three steps, looking at the host file system.
 std::optional<std::string> resolve_dos_path(std::string_view dos_path, const EnvLookup& env);
 
+// Whether a DOS path names a file that can be created: its name (after the
+// last backslash, slash or drive colon, before the extension) is not
+// empty and holds no wildcard. "C:.ASC", ".ASC" and "*.ASC" do not.
+bool names_creatable_file(std::string_view dos_path);
+
 // Step 3 alone, on a host path.
 std::string resolve_host_case(std::string_view host_path);
 

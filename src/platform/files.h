@@ -1,5 +1,5 @@
-// File services of the host: reading, directory listing and atomic
-// replacement. All paths here are host paths (see dos_path.h).
+// File services of the host: reading input files and listing directories.
+// All paths here are host paths (see dos_path.h).
 #pragma once
 
 #include <cstddef>
@@ -63,19 +63,5 @@ class DirectoryScan {
   struct Handle;  // the host's directory stream
   Handle* handle_ = nullptr;
 };
-
-enum class ReplaceStatus { kOk, kOpenError, kWriteError };
-
-// Replaces `path` by a file holding `contents`: written to a temporary file
-// in the same directory, flushed to disk and renamed over the old file, so
-// a reader sees either the old or the new file, never part of one. The old
-// file's permission bits are kept; a new file gets 0666 less the umask. On
-// any failure the temporary is removed and the old file stays as it was.
-// kOpenError: the file cannot be created there (missing directory, a
-// directory at its name); kWriteError: a write, flush or close failed.
-ReplaceStatus replace_file(const std::string& path, std::string_view contents);
-
-// The prefix of the temporary files replace_file makes.
-inline constexpr std::string_view kTemporaryPrefix = ".talvenor-tmp-";
 
 }  // namespace talvenor

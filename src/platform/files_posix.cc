@@ -11,36 +11,6 @@
 
 namespace talvenor {
 
-namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-mode_t current_umask() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
-std::string directory_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
-
 InputFile::~InputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -120,38 +90,6 @@ std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
   if (::fstatat(::dirfd(handle_->dir), entry->d_name, &st, 0) != 0) return std::nullopt;
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
-}
-
-ReplaceStatus replace_file(const std::string& requested, std::string_view contents) {
-  std::string path = requested;
-  struct stat old;
-  bool have_old = false;
-  if (::lstat(path.c_str(), &old) == 0) {
-    if (S_ISLNK(old.st_mode)) {
-      // Replace what the link points to, and keep the link.
-      char target[PATH_MAX];
-      if (::realpath(path.c_str(), target) != nullptr) path = target;
-    }
-    if (::stat(path.c_str(), &old) == 0) {
-      if (S_ISDIR(old.st_mode)) return ReplaceStatus::kOpenError;
-      have_old = true;
-    }
-  }
-  std::string dir = directory_of(path);
-  std::string temp = dir + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return ReplaceStatus::kOpenError;
-
-  mode_t mode = have_old ? (old.st_mode & 07777) : (0666 & ~current_umask());
-  bool ok = ::fchmod(fd, mode) == 0;
-  ok = ok && write_all(fd, contents);
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return ReplaceStatus::kOk;
-  int rename_errno = errno;
-  ::unlink(temp.c_str());
-  if (ok && (rename_errno == EISDIR || rename_errno == ENOTDIR)) return ReplaceStatus::kOpenError;
-  return ReplaceStatus::kWriteError;
 }
 
 }  // namespace talvenor

@@ -96,6 +96,9 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   }
   console.write("\r\nBuilding Bulletin Files...");
   BulletinData data{settings, table, tally, timestamp_text(context.env)};
+  // Both bulletins under one lock: a second run at once waits for this one.
+  std::unique_ptr<DirectoryLock> lock =
+      lock_bulletin_directory(settings.bulletin_path, context.env);
   if (StageResult r = write_plain_bulletin(data, context.env)) return end_with(*r, context);
   if (StageResult r = write_ansi_bulletin(data, context.env)) return end_with(*r, context);
   console.write("Done.\r\n");

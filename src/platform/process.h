@@ -1,0 +1,21 @@
+// How the process meets signals and the end of its memory.
+#pragma once
+
+#include <string_view>
+
+namespace talvenor {
+
+// Called once at start, before anything is written:
+// - SIGPIPE is ignored, so a closed console or standard output never stops
+//   a run before its bulletins are written (writes then fail quietly);
+// - SIGXFSZ is ignored, so a file-size limit fails a write instead of
+//   killing the process;
+// - SIGINT, SIGTERM and SIGHUP remove a temporary file being written, then
+//   end the process by that signal;
+// - a throw that cannot even obtain memory for its exception (which ends in
+//   std::terminate) writes `out_of_memory_text` to standard output and ends
+//   with exit code 1, as running out of memory does elsewhere. The text
+//   must outlive the process.
+void prepare_process(std::string_view out_of_memory_text);
+
+}  // namespace talvenor

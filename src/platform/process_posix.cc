@@ -1,0 +1,55 @@
+// Signal dispositions and the last-resort memory handler, on a POSIX host.
+#include <signal.h>
+#include <unistd.h>
+
+#include <exception>
+
+#include "platform/file_replace.h"
+#include "platform/process.h"
+
+namespace talvenor {
+namespace {
+
+std::string_view g_out_of_memory_text;
+
+void on_terminating_signal(int signal_number) {
+  remove_pending_temporary();
+  // SA_RESETHAND has put back the default action: this ends the process.
+  ::raise(signal_number);
+}
+
+[[noreturn]] void on_terminate() {
+  std::string_view text = g_out_of_memory_text;
+  while (!text.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n <= 0) break;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  ::_exit(1);
+}
+
+}  // namespace
+
+void prepare_process(std::string_view out_of_memory_text) {
+  g_out_of_memory_text = out_of_memory_text;
+  std::set_terminate(on_terminate);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  struct sigaction end {};
+  end.sa_handler = on_terminating_signal;
+  sigemptyset(&end.sa_mask);
+  end.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    // A signal ignored by whoever started us (nohup) stays ignored.
+    if (::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+      continue;
+    }
+    ::sigaction(signal_number, &end, nullptr);
+  }
+}
+
+}  // namespace talvenor
