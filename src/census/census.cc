@@ -1,6 +1,7 @@
 #include "census/census.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,20 @@ std::vector<SearchGroup> group_file_specs(const FileSpecList& file_specs) {
   return groups;
 }
 
+// Sums that stay at 2^64-1 rather than wrap: a wrapped total would be a
+// plainly wrong bulletin.
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t sum = a + b;
+  return sum < a ? std::numeric_limits<std::uint64_t>::max() : sum;
+}
+
+std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
+  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
+  return a * b;
+}
+
 void count_directory(const std::string& host_dir, const std::vector<DosPattern>& patterns,
                      std::uint64_t& files, std::uint64_t& bytes) {
   DirectoryScan scan(host_dir);
@@ -47,8 +62,8 @@ void count_directory(const std::string& host_dir, const std::vector<DosPattern>&
     for (const DosPattern& pattern : patterns) matches += pattern.matches(key, entry) ? 1 : 0;
     if (matches == 0) continue;
     if (std::optional<std::uint64_t> size = scan.regular_file_size()) {
-      files += matches;
-      bytes += matches * *size;
+      files = saturating_add(files, matches);
+      bytes = saturating_add(bytes, saturating_multiply(matches, *size));
     }
   }
 }
@@ -71,8 +86,8 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
     }
     tally.area_files[a] = files;
     tally.area_bytes[a] = bytes;
-    tally.total_files += files;
-    tally.total_bytes += bytes;
+    tally.total_files = saturating_add(tally.total_files, files);
+    tally.total_bytes = saturating_add(tally.total_bytes, bytes);
 
     // The progress line overwrites the one before it (it ends in CR alone).
     // Where the number has fewer digits than before, blanks cover what the

@@ -18,16 +18,34 @@ A case is a folder (see README.md beside this file):
                  link TARGET PATH    a symbolic link
                  fifo PATH           a named pipe
                  fsize N             limit the files talvenor writes to N bytes
+                 chown UID:GID PATH  owner of PATH (a link itself, not its
+                                     target); needs root, else the case is
+                                     skipped
+                 chmod MODE PATH     octal mode of PATH
+                 device PATH         a character device like /dev/null;
+                                     needs root, else the case is skipped
+                 shim WHAT           load the fault shim (tests/support/
+                                     fault_shim.cc) with TALVENOR_SHIM=WHAT
   tty          present: standard error is a pseudo-terminal (colour console)
+  closed-stderr  present: standard error is a pipe nobody reads (closed)
+  tmpfs        present: the scratch tree is on /dev/shm (files up to 2^63-1
+               bytes); skipped where there is none
   expected/    rc, stdout, stderr, and files/ with every file the tree must
                hold afterwards, compared byte for byte
   absent       paths that must not exist after the run, one per line
+  owners       "PATH MODE UID:GID" lines checked after the run
+  unstable     files that must exist afterwards but whose bytes are not
+               compared (a bulletin stamped with the current time)
 
+Every other file of the tree, and every link, must be exactly as before the
+run: no stray writes. A run that takes longer than a minute fails (a hang).
 The run gets only TZ=UTC, a fixed SOURCE_DATE_EPOCH, PATH and the case's env.
 --update rewrites expected/ from what the run produced: review the diff.
+Exit code 77 means skipped (CTest's SKIP_RETURN_CODE).
 """
 
 import argparse
+import hashlib
 import os
 import pty
 import resource
@@ -42,6 +60,12 @@ import tty
 # Tue Mar 05 1991 14:07:09 UTC, the time stamp of the sample bulletins.
 FIXED_EPOCH = "668182029"
 TEMPORARY_PREFIX = ".talvenor-tmp-"
+SKIP = 77
+TIMEOUT = 60
+
+
+class Skip(Exception):
+    pass
 
 
 def read_lines(path):
@@ -51,7 +75,7 @@ def read_lines(path):
         return [line.rstrip("\n") for line in f if line.rstrip("\n") != ""]
 
 
-def build_tree(case, root, make_filecfg):
+def build_tree(case, root, make_filecfg, options):
     tree = os.path.join(case, "tree")
     if os.path.isdir(tree):
         for dirpath, dirnames, names in os.walk(tree):
@@ -91,15 +115,57 @@ def build_tree(case, root, make_filecfg):
             os.mkfifo(at(rest[0]))
         elif verb == "fsize":
             fsize = int(rest[0])
+        elif verb == "chown":
+            if os.geteuid() != 0:
+                raise Skip("chown needs root")
+            uid, gid = (int(x) for x in rest[0].split(":"))
+            os.lchown(at(rest[1]), uid, gid)
+        elif verb == "device":
+            if os.geteuid() != 0:
+                raise Skip("a device node needs root")
+            os.makedirs(os.path.dirname(at(rest[0])), exist_ok=True)
+            os.mknod(at(rest[0]), 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        elif verb == "chmod":
+            os.chmod(at(rest[1]), int(rest[0], 8))
+        elif verb == "shim":
+            options["shim"] = rest[0]
         else:
             raise SystemExit("unknown setup directive: " + line)
     return fsize
 
 
-def run_case(case, talvenor, make_filecfg, root):
-    fsize = build_tree(case, root, make_filecfg)
+def snapshot(root):
+    """Every path under root with what it is: content hash, mode, owner, link target."""
+    seen = {}
+    for dirpath, dirnames, names in os.walk(root):
+        for n in dirnames + names:
+            p = os.path.join(dirpath, n)
+            st = os.lstat(p)
+            if stat.S_ISLNK(st.st_mode):
+                what = ("link", os.readlink(p))
+            elif stat.S_ISREG(st.st_mode) and st.st_size > 1 << 20:
+                what = ("file", st.st_size)  # large sparse files: the size will do
+            elif stat.S_ISREG(st.st_mode):
+                with open(p, "rb") as f:
+                    what = ("file", hashlib.sha256(f.read()).hexdigest())
+            elif stat.S_ISDIR(st.st_mode):
+                what = ("dir",)
+            else:
+                what = ("special", stat.S_IFMT(st.st_mode))
+            seen[os.path.relpath(p, root)] = what + (st.st_mode & 0o7777, st.st_uid, st.st_gid)
+    return seen
+
+
+def run_case(case, talvenor, make_filecfg, root, shim_library):
+    options = {}
+    fsize = build_tree(case, root, make_filecfg, options)
+    before = snapshot(root)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC",
            "SOURCE_DATE_EPOCH": FIXED_EPOCH}
+    if "shim" in options:
+        env["LD_PRELOAD"] = shim_library
+        env["TALVENOR_SHIM"] = options["shim"]
+        env["ASAN_OPTIONS"] = "verify_asan_link_order=0"
     for line in read_lines(os.path.join(case, "env")):
         key, _, value = line.partition("=")
         env[key] = value.replace("@ROOT@", root)
@@ -109,8 +175,7 @@ def run_case(case, talvenor, make_filecfg, root):
 
     def limit():
         if fsize is not None:
-            # Exceeding the limit must fail the write, not kill the process.
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            # The default SIGXFSZ action stays: talvenor itself must ignore it.
             resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
 
     if os.path.exists(os.path.join(case, "tty")):
@@ -132,11 +197,20 @@ def run_case(case, talvenor, make_filecfg, root):
         stdout = proc.stdout.read()
         proc.wait()
         os.close(master)
+    elif os.path.exists(os.path.join(case, "closed-stderr")):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        proc = subprocess.run([talvenor] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=write_end, preexec_fn=limit,
+                              timeout=TIMEOUT)
+        os.close(write_end)
+        stdout, stderr = proc.stdout, b""
     else:
         proc = subprocess.run([talvenor] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                              capture_output=True, preexec_fn=limit, timeout=600)
+                              capture_output=True, preexec_fn=limit, timeout=TIMEOUT)
         stdout, stderr = proc.stdout, proc.stderr
-    return {"rc": ("%d\n" % proc.returncode).encode(), "stdout": stdout, "stderr": stderr}
+    outputs = {"rc": ("%d\n" % proc.returncode).encode(), "stdout": stdout, "stderr": stderr}
+    return outputs, before
 
 
 def show(data):
@@ -159,10 +233,32 @@ def bulletin_files(root):
     return sorted(found)
 
 
+def check_owners(case, root, failures):
+    for line in read_lines(os.path.join(case, "owners")):
+        rel, mode, owner = line.split()
+        st = os.stat(os.path.join(root, rel))
+        got = "%04o %d:%d" % (st.st_mode & 0o7777, st.st_uid, st.st_gid)
+        if got != "%s %s" % (mode, owner):
+            failures.append("%s: mode and owner %s, expected %s %s" % (rel, got, mode, owner))
+
+
+def check_unchanged(before, after, allowed, failures):
+    for rel in sorted(set(before) | set(after)):
+        if rel in allowed or rel.startswith(TEMPORARY_PREFIX) or \
+                os.path.basename(rel).startswith(TEMPORARY_PREFIX):
+            continue
+        if before.get(rel) != after.get(rel):
+            if before.get(rel, ("",))[0] == "dir" and after.get(rel, ("",))[0] == "dir":
+                continue  # a directory's entries are checked one by one
+            failures.append("changed by the run: %s (%s -> %s)" %
+                            (rel, before.get(rel), after.get(rel)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--talvenor", required=True)
     parser.add_argument("--make-filecfg", required=True)
+    parser.add_argument("--shim", default="", help="the fault shim library")
     parser.add_argument("--update", action="store_true")
     parser.add_argument("--keep", action="store_true", help="keep the scratch tree")
     parser.add_argument("case")
@@ -170,12 +266,27 @@ def main():
     case = os.path.abspath(opts.case)
     expected_dir = os.path.join(case, "expected")
 
-    root = tempfile.mkdtemp(prefix="talvenor-e2e-")
+    base = None
+    if os.path.exists(os.path.join(case, "tmpfs")):
+        if not os.path.isdir("/dev/shm"):
+            print("skipped: no /dev/shm")
+            return SKIP
+        base = "/dev/shm"
+    root = tempfile.mkdtemp(prefix="talvenor-e2e-", dir=base)
     failures = []
     try:
-        outputs = run_case(case, os.path.abspath(opts.talvenor),
-                           os.path.abspath(opts.make_filecfg), root)
+        try:
+            outputs, before = run_case(case, os.path.abspath(opts.talvenor),
+                                       os.path.abspath(opts.make_filecfg), root,
+                                       os.path.abspath(opts.shim) if opts.shim else "")
+        except Skip as why:
+            print("skipped: %s" % why)
+            return SKIP
+        except subprocess.TimeoutExpired:
+            print("FAIL %s\nthe run did not end within %d s" % (os.path.basename(case), TIMEOUT))
+            return 1
         files_dir = os.path.join(expected_dir, "files")
+        unstable = set(read_lines(os.path.join(case, "unstable")))
         if opts.update:
             os.makedirs(expected_dir, exist_ok=True)
             for name, data in outputs.items():
@@ -185,7 +296,9 @@ def main():
             if os.path.isdir(files_dir):
                 for dirpath, _, names in os.walk(files_dir):
                     listed |= {os.path.relpath(os.path.join(dirpath, n), files_dir) for n in names}
-            for rel in sorted(listed | set(bulletin_files(root))):
+            after = snapshot(root)
+            written = {rel for rel in bulletin_files(root) if before.get(rel) != after.get(rel)}
+            for rel in sorted((listed | written) - unstable):
                 src = os.path.join(root, rel)
                 dst = os.path.join(files_dir, rel)
                 if os.path.isfile(src):
@@ -201,10 +314,12 @@ def main():
             want = open(path, "rb").read() if os.path.exists(path) else b""
             if want != data:
                 failures.append(diff(name, want, data))
+        allowed = set(unstable)
         if os.path.isdir(files_dir):
             for dirpath, _, names in os.walk(files_dir):
                 for n in names:
                     rel = os.path.relpath(os.path.join(dirpath, n), files_dir)
+                    allowed.add(rel)
                     want = open(os.path.join(dirpath, n), "rb").read()
                     got_path = os.path.join(root, rel)
                     if not os.path.isfile(got_path):
@@ -213,9 +328,15 @@ def main():
                     got = open(got_path, "rb").read()
                     if want != got:
                         failures.append(diff("files/" + rel, want, got))
+        for rel in unstable:
+            if not os.path.isfile(os.path.join(root, rel)):
+                failures.append("missing file: " + rel)
         for rel in read_lines(os.path.join(case, "absent")):
+            allowed.add(rel)
             if os.path.lexists(os.path.join(root, rel)):
                 failures.append("must not exist: " + rel)
+        check_owners(case, root, failures)
+        check_unchanged(before, snapshot(root), allowed, failures)
         for dirpath, dirnames, names in os.walk(root):
             for n in names + dirnames:
                 if n.startswith(TEMPORARY_PREFIX):

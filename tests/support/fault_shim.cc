@@ -1,0 +1,78 @@
+// A preloaded library that makes the host misbehave for end-to-end cases,
+// chosen by TALVENOR_SHIM:
+//   no-tmpfile        open with O_TMPFILE fails with EOPNOTSUPP, as on file
+//                     systems without anonymous files
+//   term-in-fsync     the first fsync raises SIGTERM (a kill while writing),
+//                     and O_TMPFILE is refused so a named temporary exists
+//   kill-in-fsync     the first fsync raises SIGKILL, anonymous files allowed
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool shim_is(const char* what) {
+  const char* value = std::getenv("TALVENOR_SHIM");
+  return value != nullptr && std::strcmp(value, what) == 0;
+}
+
+bool refuse_tmpfile(int flags) {
+  return (flags & O_TMPFILE) == O_TMPFILE && (shim_is("no-tmpfile") || shim_is("term-in-fsync"));
+}
+
+template <typename F>
+F next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, unsigned));
+    va_end(args);
+  }
+  if (refuse_tmpfile(flags)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, unsigned));
+    va_end(args);
+  }
+  if (refuse_tmpfile(flags)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+}
+
+int fsync(int fd) {
+  static bool raised = false;
+  if (!raised) {
+    raised = true;
+    if (shim_is("term-in-fsync")) raise(SIGTERM);
+    if (shim_is("kill-in-fsync")) raise(SIGKILL);
+  }
+  return next<int (*)(int)>("fsync")(fd);
+}
+
+}  // extern "C"
