@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <new>
+
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
 
@@ -17,7 +20,11 @@ bool exists(const std::string& path) {
 // The entry of `dir` equal to `name` ignoring case, first in byte order.
 std::optional<std::string> find_ignoring_case(const std::string& dir, std::string_view name) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::nullopt;
+  if (d == nullptr) {
+    // Out of memory is not a missing name: it ends the run as such.
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return std::nullopt;
+  }
   std::optional<std::string> best;
   while (const dirent* e = ::readdir(d)) {
     std::string_view candidate(e->d_name);

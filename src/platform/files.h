@@ -43,7 +43,12 @@ class RecordFile {
   InputFile file_;
 };
 
+// Why a directory could not be listed (kNone: it could, to its end).
+enum class ListError { kNone, kNotFound, kNotADirectory, kPermissionDenied, kReadError };
+
 // One pass over a directory's visible entries (names not starting with '.').
+// Running out of memory throws std::bad_alloc rather than passing for an
+// empty directory.
 class DirectoryScan {
  public:
   explicit DirectoryScan(const std::string& path);
@@ -53,6 +58,8 @@ class DirectoryScan {
 
   // False when the directory cannot be listed; next() then ends at once.
   bool ok() const { return handle_ != nullptr; }
+  // Why the listing failed or ended early; meaningful once next() ended.
+  ListError error() const { return error_; }
   // The next visible entry's name, or nullptr at the end.
   const char* next();
   // The size of the current entry when it is a regular file, following
@@ -62,6 +69,7 @@ class DirectoryScan {
  private:
   struct Handle;  // the host's directory stream
   Handle* handle_ = nullptr;
+  ListError error_ = ListError::kNone;
 };
 
 }  // namespace talvenor

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
 
 #include "platform/files.h"
 
@@ -58,8 +59,33 @@ struct DirectoryScan::Handle {
   const dirent* entry = nullptr;
 };
 
+namespace {
+
+ListError list_error(int error) {
+  switch (error) {
+    case ENOMEM:
+      throw std::bad_alloc();
+    case ENOENT:
+      return ListError::kNotFound;
+    case ENOTDIR:
+      return ListError::kNotADirectory;
+    case EACCES:
+    case EPERM:
+      return ListError::kPermissionDenied;
+    default:
+      return ListError::kReadError;
+  }
+}
+
+}  // namespace
+
 DirectoryScan::DirectoryScan(const std::string& path) {
-  if (DIR* dir = ::opendir(path.c_str())) handle_ = new Handle{dir, nullptr};
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) {
+    error_ = list_error(errno);
+    return;
+  }
+  handle_ = new Handle{dir, nullptr};
 }
 
 DirectoryScan::~DirectoryScan() {
@@ -69,9 +95,13 @@ DirectoryScan::~DirectoryScan() {
 
 const char* DirectoryScan::next() {
   if (handle_ == nullptr) return nullptr;
-  while ((handle_->entry = ::readdir(handle_->dir)) != nullptr) {
+  for (;;) {
+    errno = 0;
+    handle_->entry = ::readdir(handle_->dir);
+    if (handle_->entry == nullptr) break;
     if (handle_->entry->d_name[0] != '.') return handle_->entry->d_name;
   }
+  if (errno != 0) error_ = list_error(errno);
   return nullptr;
 }
 

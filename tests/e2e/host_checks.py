@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Whole runs of talvenor that need more than one run or a special host.
+
+  host_checks.py --talvenor BIN --make-filecfg BIN CHECK
+
+CHECK is one of:
+  concurrent   runs pairs of talvenor at once on one bulletin path, with
+               different titles; every pair must leave the .ASC and .ANS of
+               the same run (the directory lock)
+  fat          writes the bulletins onto a FAT file system (fusefat), where
+               setting modes and owners fails; needs root, fusefat, mkfs.fat
+  dir-flush    the directory is flushed after each rename (seen with strace)
+  memory       runs under a shrinking address-space limit; every run ends in
+               success or the out-of-memory message with exit code 1, never
+               a crash
+Exit code 77 means the host cannot run the check (CTest's SKIP_RETURN_CODE).
+"""
+
+import argparse
+import os
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC",
+       "SOURCE_DATE_EPOCH": "668182029"}
+
+
+def make_board(root, make_filecfg, titles=("Board",)):
+    """A board with one area of 50 files; one control file per title."""
+    os.makedirs(os.path.join(root, "c", "A"))
+    os.makedirs(os.path.join(root, "c", "txt"), exist_ok=True)
+    for i in range(50):
+        with open(os.path.join(root, "c", "A", "F%03d.ZIP" % i), "wb") as f:
+            f.truncate(i * 100)
+    with open(os.path.join(root, "areas.txt"), "w") as f:
+        f.write("Area | C:\\A\n")
+    subprocess.run([make_filecfg, os.path.join(root, "areas.txt"),
+                    os.path.join(root, "FILECFG.DAT")], check=True)
+    for n, title in enumerate(titles):
+        with open(os.path.join(root, "RUN%d.CTL" % n), "w") as f:
+            f.write("PATH C:\\TXT\\FILES\nTITLE %s\nFILESPECS *.*\n" % title)
+    env = dict(ENV, TALVENOR_DRIVE_C=os.path.join(root, "c"))
+    return env
+
+
+def title_of(path):
+    with open(path, "rb") as f:
+        line = f.read().split(b"\r\n")[1]
+    return re.sub(rb"\x1b\[[0-9;]*m", b"", line).strip()
+
+
+def check_concurrent(talvenor, make_filecfg, root):
+    env = make_board(root, make_filecfg, titles=("Run zero", "Run one"))
+    txt = os.path.join(root, "c", "txt")
+    for pair in range(40):
+        procs = [subprocess.Popen([talvenor, "-F", "RUN%d.CTL" % n], cwd=root, env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                 for n in (pair % 2, 1 - pair % 2)]
+        codes = [p.wait() for p in procs]
+        if codes != [0, 0]:
+            return "pair %d: exit codes %s" % (pair, codes)
+        plain = title_of(os.path.join(txt, "FILES.ASC"))
+        ansi = title_of(os.path.join(txt, "FILES.ANS"))
+        if plain != ansi:
+            return "pair %d: .ASC from %r, .ANS from %r" % (pair, plain, ansi)
+        leftovers = [n for n in os.listdir(txt) if n.startswith(".talvenor-tmp-")]
+        if leftovers:
+            return "pair %d: temporary files left: %s" % (pair, leftovers)
+    return None
+
+
+def check_fat(talvenor, make_filecfg, root):
+    if os.geteuid() != 0 or not shutil.which("fusefat") or not shutil.which("mkfs.fat") \
+            or not os.path.exists("/dev/fuse"):
+        raise SystemExit(SKIP)
+    image = os.path.join(root, "fat.img")
+    mount = os.path.join(root, "fat")
+    os.makedirs(mount)
+    with open(image, "wb") as f:
+        f.truncate(8 << 20)
+    subprocess.run(["mkfs.fat", image], check=True, stdout=subprocess.DEVNULL)
+    if subprocess.run(["fusefat", "-o", "rw+", image, mount],
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+        print("fusefat cannot mount here")
+        raise SystemExit(SKIP)
+    try:
+        env = make_board(root, make_filecfg)
+        env["TALVENOR_DRIVE_D"] = mount
+        with open(os.path.join(root, "FAT.CTL"), "w") as f:
+            f.write("PATH D:\\FILES\nFILESPECS *.*\n")
+        for run in ("new", "replaced"):
+            p = subprocess.run([talvenor, "-F", "FAT.CTL"], cwd=root, env=env,
+                               capture_output=True, timeout=60)
+            if p.returncode != 0 or p.stdout:
+                return "%s bulletins on FAT: exit code %d, %r" % (run, p.returncode, p.stdout)
+        names = sorted(os.listdir(mount))
+        if names != ["FILES.ANS", "FILES.ASC"]:
+            return "files on the FAT volume: %s" % names
+        with open(os.path.join(mount, "FILES.ASC"), "rb") as f:
+            if b"1 Areas containing 50 files" not in f.read():
+                return "the plain bulletin on FAT is not complete"
+    finally:
+        subprocess.run(["fusermount", "-u", mount], stderr=subprocess.DEVNULL)
+        subprocess.run(["umount", mount], stderr=subprocess.DEVNULL)
+    return None
+
+
+def check_dir_flush(talvenor, make_filecfg, root):
+    if not shutil.which("strace"):
+        raise SystemExit(SKIP)
+    env = make_board(root, make_filecfg)
+    log = os.path.join(root, "strace.log")
+    p = subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,rename,renameat,"
+                        "renameat2,fsync,close", talvenor, "-F", "RUN0.CTL"],
+                       cwd=root, env=env, capture_output=True, timeout=60)
+    if p.returncode != 0:
+        return "run under strace: exit code %d" % p.returncode
+    directories = {}  # fd -> path opened with O_DIRECTORY
+    renames = 0
+    pending = False
+    for line in open(log):
+        m = re.search(r'openat\(AT_FDCWD, "([^"]*)", [^)]*O_DIRECTORY[^)]*\)\s+= (\d+)', line)
+        if m:
+            directories[m.group(2)] = m.group(1)
+        m = re.search(r"close\((\d+)\)", line)
+        if m and not pending:
+            directories.pop(m.group(1), None)
+        if re.search(r"rename(at2?)?\(.*\)\s+= 0", line):
+            if pending:
+                return "a second rename before the directory was flushed"
+            renames += 1
+            pending = True
+        m = re.search(r"fsync\((\d+)\)\s+= 0", line)
+        if m and pending and directories.get(m.group(1), "").endswith("/c/txt"):
+            pending = False
+    if renames != 2 or pending:
+        return "%d renames seen; directory flushed after each: %s" % (renames, not pending)
+    return None
+
+
+def check_memory(talvenor, make_filecfg, root):
+    env = make_board(root, make_filecfg)
+    outcomes = {}
+    # Fine steps: the bands where one allocation or another fails first are
+    # a few KiB wide.
+    for kib in range(4096, 8192, 4):
+        limit = kib * 1024
+
+        def cap():
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        p = subprocess.run([talvenor, "-F", "RUN0.CTL"], cwd=root, env=env,
+                           capture_output=True, preexec_fn=cap, timeout=60)
+        ok = (p.returncode == 0 and p.stdout == b"") or \
+             (p.returncode == 1 and p.stdout == b"Not enough memory for buffers available.\n") or \
+             p.returncode == 127  # the loader itself could not map the program
+        if not ok:
+            return "limit %d KiB: exit code %d, stdout %r, stderr %r" % (
+                kib, p.returncode, p.stdout, p.stderr[-200:])
+        outcomes[p.returncode] = outcomes.get(p.returncode, 0) + 1
+    if 0 not in outcomes:
+        return "no run succeeded even at 8 MiB"
+    print("exit codes over the limits:", outcomes)
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--talvenor", required=True)
+    parser.add_argument("--make-filecfg", required=True)
+    parser.add_argument("check", choices=["concurrent", "fat", "dir-flush", "memory"])
+    opts = parser.parse_args()
+    check = {"concurrent": check_concurrent, "fat": check_fat, "dir-flush": check_dir_flush,
+             "memory": check_memory}[opts.check]
+    root = tempfile.mkdtemp(prefix="talvenor-host-")
+    try:
+        failure = check(os.path.abspath(opts.talvenor), os.path.abspath(opts.make_filecfg), root)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    if failure:
+        print("FAIL %s: %s" % (opts.check, failure))
+        return 1
+    print("ok " + opts.check)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
