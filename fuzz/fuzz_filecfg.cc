@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   RunSettings settings = run_settings_from_text(control);
   StringOutput out;
-  Console console(out, false);
+  Console console(out, {.form = ConsoleForm::kPlainTerminal});
   AreaTable table;
   std::string path = "/proc/self/fd/" + std::to_string(fd);
   StageResult r = read_file_areas(settings, path, fixed_environment({}), console, table);

@@ -25,8 +25,11 @@ int main(int argc, char** argv) {
   FdOutput console_output(kStandardError);
   FdOutput standard_output(kStandardOutput);
   EnvLookup env = process_environment();
-  Console console(console_output,
-                  Console::wants_colour(is_terminal(kStandardError), env("NO_COLOR"), env("TERM")));
+  Console::Options console_options;
+  console_options.form =
+      Console::form_for(is_terminal(kStandardError), env("NO_COLOR"), env("TERM"));
+  console_options.utf8 = locale_is_utf8();
+  Console console(console_output, console_options);
   ExitCode code;
   try {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

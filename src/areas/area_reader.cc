@@ -4,6 +4,7 @@
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 
 namespace talvenor {
 
@@ -16,7 +17,8 @@ std::string locate_filecfg(const EnvLookup& env) {
 }
 
 StageResult read_file_areas(const RunSettings& settings, const std::string& filecfg_path,
-                            const EnvLookup& env, Console& console, AreaTable& table) {
+                            const EnvLookup& env, Console& console, AreaTable& table,
+                            const RecordVisitor& each_record) {
   console.write("Analyzing file areas.\r\n");
   // Read-only and without a lock: the BBS may have the file open meanwhile.
   // A directory at the name opens on DOS and fails at the first read.
@@ -24,7 +26,8 @@ StageResult read_file_areas(const RunSettings& settings, const std::string& file
   std::optional<std::string> host = resolve_dos_path(filecfg_path, env);
   InputFile::Open opened = host ? file.open(*host) : InputFile::Open::kCannotOpen;
   if (opened == InputFile::Open::kCannotOpen) {
-    return Fatal{ExitCode::kFile, Route::kConsole, "\aError Opening " + filecfg_path + ".\r\n"};
+    return Fatal{ExitCode::kFile, Route::kConsole,
+                 "\aError Opening " + shown_text(filecfg_path) + ".\r\n"};
   }
   FileAreaRecord record;  // one buffer, reused for every record
   std::uint32_t record_number = 0;
@@ -32,19 +35,21 @@ StageResult read_file_areas(const RunSettings& settings, const std::string& file
     RecordFile::Read read =
         opened == InputFile::Open::kOk ? file.read(record.bytes) : RecordFile::Read::kError;
     if (read == RecordFile::Read::kError) {
-      return Fatal{ExitCode::kFile, Route::kConsole, "\aError Reading " + filecfg_path + ".\r\n"};
+      return Fatal{ExitCode::kFile, Route::kConsole,
+                   "\aError Reading " + shown_text(filecfg_path) + ".\r\n"};
     }
     // A trailing partial record ends the file like its end: it is neither
     // selected nor counted.
     if (read == RecordFile::Read::kEnd) break;
     ++record_number;
+    if (each_record) each_record(record_number, record);
     if (select_area(record, settings)) add_area_entry(table, record, record_number);
   }
   console.write("Processing " + std::to_string(table.area_count()) + " file areas.\r\n");
   if (table.left_out > 0) {
-    console.write("Only the first " + std::to_string(AreaTable::kCapacity) +
-                  " file areas are reported; " + std::to_string(table.left_out) +
-                  " more were left out.\r\n");
+    console.notice("Only the first " + std::to_string(AreaTable::kCapacity) +
+                   " file areas are reported; " + std::to_string(table.left_out) +
+                   " more were left out.\r\n");
   }
   return std::nullopt;
 }

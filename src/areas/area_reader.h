@@ -1,8 +1,11 @@
 // Finding and reading FILECFG.DAT into the AreaTable.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
+#include "areas/area_record.h"
 #include "areas/area_table.h"
 #include "common/exit_code.h"
 #include "control/run_settings.h"
@@ -19,7 +22,11 @@ std::string locate_filecfg(const EnvLookup& env);
 // Reads every record of the file and keeps the selected areas in `table`.
 // Shows "Analyzing file areas." and "Processing %d file areas."; fails with
 // exit code 3 when the file cannot be opened or a read fails.
+// `each_record`, when given, sees every record with its number, in order,
+// before it is selected (for the dry run).
+using RecordVisitor = std::function<void(std::uint32_t record_number, const FileAreaRecord&)>;
 StageResult read_file_areas(const RunSettings& settings, const std::string& filecfg_path,
-                            const EnvLookup& env, Console& console, AreaTable& table);
+                            const EnvLookup& env, Console& console, AreaTable& table,
+                            const RecordVisitor& each_record = nullptr);
 
 }  // namespace talvenor

@@ -47,7 +47,7 @@ ReaderRun read_areas(const std::string& filecfg_bytes, std::string_view control 
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});
   RunSettings settings = run_settings_from_text(control);
   StringOutput out;
-  Console console(out, false);
+  Console console(out, {.form = ConsoleForm::kPlainTerminal});
   ReaderRun run;
   run.result = read_file_areas(settings, "C:\\BBS\\FILECFG.DAT", env, console, run.table);
   run.console = out.text;
@@ -106,7 +106,7 @@ TEST(ReadFileAreas, Failures) {
   AreaTable table;
   RunSettings settings = run_settings_from_text("");
   StringOutput out;
-  Console console(out, false);
+  Console console(out, {.form = ConsoleForm::kPlainTerminal});
   StageResult unmapped =
       read_file_areas(settings, "Q:\\100%s\\FILECFG.DAT", fixed_environment({}), console, table);
   ASSERT_TRUE(unmapped.has_value());

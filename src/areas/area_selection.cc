@@ -33,6 +33,40 @@ bool select_area(const FileAreaRecord& record, const RunSettings& settings) {
          flags_pass(settings.template_filter, record, L::kTemplateFlags);
 }
 
+std::optional<std::string> exclusion_reason(const FileAreaRecord& record,
+                                            const RunSettings& settings) {
+  namespace L = area_layout;
+  if (record.name_length() == 0) return "no name";
+  if (record.path_length() == 0) return "no directory";
+  struct Test {
+    const char* kind;
+    const AccessFilter& filter;
+    std::size_t level_offset, flags_offset;
+  };
+  const Test tests[] = {
+      {"download", settings.download, L::kDownloadLevel, L::kDownloadFlags},
+      {"search", settings.search, L::kSearchLevel, L::kSearchFlags},
+      {"template", settings.template_filter, L::kTemplateLevel, L::kTemplateFlags},
+  };
+  for (const Test& t : tests) {
+    if (!level_passes(t.filter, record, t.level_offset)) {
+      return std::string(t.kind) + " level " + std::to_string(record.level(t.level_offset)) +
+             " is below " + std::to_string(t.filter.min_level);
+    }
+  }
+  for (const Test& t : tests) {
+    if (!t.filter.flag_filter_on) continue;
+    for (std::size_t s = 0; s < t.filter.flag_masks.size(); ++s) {
+      std::uint8_t mask = t.filter.flag_masks[s];
+      if (mask != 0 && (record.flag_byte(t.flags_offset, s) & mask) != mask) {
+        return std::string(t.kind) + " flags lack set " + std::to_string(s + 1) + " (" +
+               t.filter.flag_sets[s] + ")";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 void add_area_entry(AreaTable& table, const FileAreaRecord& record, std::uint32_t record_number) {
   if (table.entries.size() >= AreaTable::kCapacity) {
     ++table.left_out;

@@ -5,6 +5,7 @@
 #include "bulletin/number_format.h"
 #include "platform/dos_path.h"
 #include "platform/file_replace.h"
+#include "platform/shown_text.h"
 
 namespace talvenor::bulletin_parts {
 
@@ -55,11 +56,12 @@ StageResult write_bulletin_file(const std::string& dos_name, const std::string& 
     case ReplaceStatus::kOk:
       return std::nullopt;
     case ReplaceStatus::kOpenError:
-      return Fatal{ExitCode::kFile, Route::kStdout, "Open error on " + dos_name + ".\n"};
+      return Fatal{ExitCode::kFile, Route::kStdout,
+                   "Open error on " + shown_text(dos_name) + ".\n"};
     case ReplaceStatus::kWriteError:
       break;
   }
-  return Fatal{ExitCode::kFile, Route::kStdout, "Write error on " + dos_name + ".\n"};
+  return Fatal{ExitCode::kFile, Route::kStdout, "Write error on " + shown_text(dos_name) + ".\n"};
 }
 
 }  // namespace talvenor::bulletin_parts

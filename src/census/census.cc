@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos_match.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 
 namespace talvenor {
 
@@ -52,8 +55,40 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   return a * b;
 }
 
-void count_directory(const std::string& host_dir, const std::vector<DosPattern>& patterns,
-                     std::uint64_t& files, std::uint64_t& bytes) {
+const char* reason_text(ListError error) {
+  switch (error) {
+    case ListError::kNotFound:
+      return "not found";
+    case ListError::kNotADirectory:
+      return "not a directory";
+    case ListError::kPermissionDenied:
+      return "permission denied";
+    case ListError::kReadError:
+    case ListError::kNone:
+      break;
+  }
+  return "read error";
+}
+
+// The text of a DOS path whose drive has no mapping.
+std::string unmapped_reason(const std::string& dos_path) {
+  std::string reason = "drive ";
+  reason += ascii_upper(dos_path[0]);
+  reason += ": is not mapped";
+  return reason;
+}
+
+// What one area holds: its sums and the directories that failed.
+struct AreaCount {
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+  std::vector<UnlistedDirectory> unlisted;
+};
+
+// Lists one directory; nullopt when it could be listed to its end.
+std::optional<ListError> count_directory(const std::string& host_dir,
+                                         const std::vector<DosPattern>& patterns,
+                                         AreaCount& count) {
   DirectoryScan scan(host_dir);
   while (const char* name = scan.next()) {
     std::string_view entry(name);
@@ -62,48 +97,97 @@ void count_directory(const std::string& host_dir, const std::vector<DosPattern>&
     for (const DosPattern& pattern : patterns) matches += pattern.matches(key, entry) ? 1 : 0;
     if (matches == 0) continue;
     if (std::optional<std::uint64_t> size = scan.regular_file_size()) {
-      files = saturating_add(files, matches);
-      bytes = saturating_add(bytes, saturating_multiply(matches, *size));
+      count.files = saturating_add(count.files, matches);
+      count.bytes = saturating_add(count.bytes, saturating_multiply(matches, *size));
     }
   }
+  if (scan.error() != ListError::kNone) return scan.error();
+  return std::nullopt;
 }
 
+AreaCount count_area(const AreaEntry& area, const std::vector<SearchGroup>& groups,
+                     const EnvLookup& env) {
+  AreaCount count;
+  for (const SearchGroup& group : groups) {
+    std::string dos_directory = area.path + group.subdirectory;
+    std::optional<std::string> dir = resolve_dos_path(dos_directory, env);
+    if (!dir) {
+      count.unlisted.push_back({dos_directory, unmapped_reason(dos_directory)});
+      continue;
+    }
+    if (std::optional<ListError> error = count_directory(*dir, group.patterns, count)) {
+      count.unlisted.push_back({dos_directory, reason_text(*error)});
+    }
+  }
+  return count;
+}
+
+// Writes the progress lines and warnings of the areas in their order.
+class ProgressWriter {
+ public:
+  explicit ProgressWriter(Console& console) : console_(console) {}
+
+  void area_done(const AreaEntry& area, const AreaCount& count) {
+    // The progress line overwrites the one before it (it ends in CR alone).
+    // Where the number has fewer digits than before, blanks cover what the
+    // longer line would leave standing.
+    std::string label = " Area " + std::to_string(area.number) + " ";
+    std::string description = shown_text(area.description);
+    std::size_t length = label.size() + 3 + description.size();
+    if (length < previous_length_) description.append(previous_length_ - length, ' ');
+    previous_length_ = std::max(previous_length_, length);
+    console_.set_colour(kYellow);
+    console_.write(label);
+    console_.set_colour(kLightCyan);
+    console_.write(" - ");
+    console_.set_colour(kCyan);
+    console_.write(description + "\r");
+    console_.set_colour(kLightCyan);
+    for (const UnlistedDirectory& u : count.unlisted) {
+      console_.warning("Warning: Area " + std::to_string(area.number) + ": cannot list " +
+                       shown_text(u.dos_directory) + " (" + u.reason + ").");
+      previous_length_ = 0;  // the next progress line starts on a line of its own
+    }
+  }
+
+ private:
+  Console& console_;
+  std::size_t previous_length_ = 0;
+};
+
 }  // namespace
+
+std::vector<std::string> census_directories(const AreaEntry& area, const FileSpecList& file_specs) {
+  std::vector<std::string> directories;
+  for (const SearchGroup& group : group_file_specs(file_specs)) {
+    directories.push_back(area.path + group.subdirectory);
+  }
+  return directories;
+}
+
+std::optional<std::string> unlisted_reason(const std::string& dos_directory, const EnvLookup& env) {
+  std::optional<std::string> dir = resolve_dos_path(dos_directory, env);
+  if (!dir) return unmapped_reason(dos_directory);
+  DirectoryScan scan(*dir);
+  while (scan.next() != nullptr) {
+  }
+  if (scan.error() != ListError::kNone) return reason_text(scan.error());
+  return std::nullopt;
+}
 
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
                              const EnvLookup& env, Console& console, AreaTally& tally) {
   console.write("Gathering file information...\r\n");
   console.write("Processing:\r\n");
   const std::vector<SearchGroup> groups = group_file_specs(file_specs);
-  std::size_t previous_length = 0;
+  ProgressWriter progress(console);
   for (std::size_t a = 0; a < table.area_count(); ++a) {
-    const AreaEntry& area = table.entries[a];
-    std::uint64_t files = 0;
-    std::uint64_t bytes = 0;
-    for (const SearchGroup& group : groups) {
-      std::optional<std::string> dir = resolve_dos_path(area.path + group.subdirectory, env);
-      if (dir) count_directory(*dir, group.patterns, files, bytes);
-    }
-    tally.area_files[a] = files;
-    tally.area_bytes[a] = bytes;
-    tally.total_files = saturating_add(tally.total_files, files);
-    tally.total_bytes = saturating_add(tally.total_bytes, bytes);
-
-    // The progress line overwrites the one before it (it ends in CR alone).
-    // Where the number has fewer digits than before, blanks cover what the
-    // longer line would leave standing.
-    std::string label = " Area " + std::to_string(area.number) + " ";
-    std::string description = area.description;
-    std::size_t length = label.size() + 3 + description.size();
-    if (length < previous_length) description.append(previous_length - length, ' ');
-    previous_length = std::max(previous_length, length);
-    console.set_colour(kYellow);
-    console.write(label);
-    console.set_colour(kLightCyan);
-    console.write(" - ");
-    console.set_colour(kCyan);
-    console.write(description + "\r");
-    console.set_colour(kLightCyan);
+    AreaCount count = count_area(table.entries[a], groups, env);
+    tally.area_files[a] = count.files;
+    tally.area_bytes[a] = count.bytes;
+    tally.total_files = saturating_add(tally.total_files, count.files);
+    tally.total_bytes = saturating_add(tally.total_bytes, count.bytes);
+    progress.area_done(table.entries[a], count);
   }
 }
 

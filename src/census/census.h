@@ -1,6 +1,9 @@
 // The file census: counts and sizes the matching files of every area.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "areas/area_table.h"
 #include "census/area_tally.h"
 #include "control/run_settings.h"
@@ -13,9 +16,24 @@ namespace talvenor {
 // the area's directory (or the spec's subdirectory of it) whose names match
 // the spec's name pattern, as one DOS search per file spec would: a file
 // matching two file specs counts twice. Each directory is listed once for
-// all its file specs, and only matching entries are stat'ed. A directory
-// that cannot be listed counts nothing. Shows a progress line per area.
+// all its file specs, and only matching entries are stat'ed. Shows a
+// progress line per area and, right after it, a warning for every
+// directory of the area that cannot be listed (which counts nothing).
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
                              const EnvLookup& env, Console& console, AreaTally& tally);
+
+// A directory of an area that could not be listed.
+struct UnlistedDirectory {
+  std::string dos_directory;  // as composed, with its final separator
+  std::string reason;         // "not found", "drive C: is not mapped", ...
+};
+
+// The directories the census lists for an area, in the order in which the
+// file specs first name them, as DOS texts with their final separator.
+std::vector<std::string> census_directories(const AreaEntry& area, const FileSpecList& file_specs);
+
+// Why a DOS directory cannot be listed, or nullopt when it can: what the
+// census warns of, without counting anything.
+std::optional<std::string> unlisted_reason(const std::string& dos_directory, const EnvLookup& env);
 
 }  // namespace talvenor

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "temp_tree.h"
 
@@ -25,7 +26,7 @@ Census census(const testing::TempTree& tree, const std::vector<AreaEntry>& areas
   FileSpecList list;
   list.specs = std::move(specs);
   StringOutput out;
-  Console console(out, false);
+  Console console(out, {.form = ConsoleForm::kPlainTerminal});
   Census result;
   gather_file_information(table, list, fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}}),
                           console, result.tally);
@@ -127,6 +128,7 @@ TEST(Census, TotalsAbove4GiBAreKeptInFull) {
 
 TEST(Census, ProgressLines) {
   testing::TempTree tree;
+  tree.dir("c/A");
   std::string d9 = "Nine" + std::string(31, ' ');
   std::string d10 = "Ten%s" + std::string(30, ' ');
   std::string d0 = "Zero" + std::string(31, ' ');
@@ -148,13 +150,53 @@ TEST(Census, ProgressLineColours) {
   AreaTable table;
   table.entries = {entry(1, "A", "C:\\A\\")};
   StringOutput out;
-  Console console(out, true);
+  Console console(out, {.form = ConsoleForm::kColourTerminal});
   AreaTally tally;
   gather_file_information(table, FileSpecList{}, fixed_environment({}), console, tally);
   EXPECT_EQ(out.text,
             "Gathering file information...\r\nProcessing:\r\n\x1b[1;33m Area 1 \x1b[1;36m - "
             "\x1b[22;36mA" +
                 std::string(34, ' ') + "\r\x1b[1;36m");
+}
+
+TEST(Census, WarnsOfEveryDirectoryThatCannotBeListed) {
+  testing::TempTree tree;
+  tree.dir("c/ok/SUB");
+  tree.file("c/file");
+  tree.dir("c/locked");
+  ::chmod(tree.path("c/locked").c_str(), 0);
+  bool root = ::geteuid() == 0;  // root lists the locked directory all the same
+  Census c = census(tree,
+                    {entry(1, "Ok", "C:\\OK\\"), entry(2, "Gone", "C:\\GONE\\"),
+                     entry(3, "File", "C:\\FILE\\"), entry(4, "Drive", "Q:\\X\\"),
+                     entry(5, "Locked", "C:\\LOCKED\\"), entry(6, "Esc\x1b[2J", "C:\\OK\\")},
+                    {"SUB\\*.ZIP", "*.ZIP", "NONE\\*.*", "*.ARC"});
+  ::chmod(tree.path("c/locked").c_str(), 0700);
+  std::string expected = "Gathering file information...\r\nProcessing:\r\n";
+  auto progress = [](int n, const std::string& name) {
+    std::string d = name;
+    d.resize(35, ' ');
+    return " Area " + std::to_string(n) + "  - " + d + "\r\n";  // LF: a warning follows
+  };
+  auto warning = [](int n, const std::string& dir, const std::string& why) {
+    return "Warning: Area " + std::to_string(n) + ": cannot list " + dir + " (" + why + ").\r\n";
+  };
+  // In the order in which the file specs first name the directories.
+  expected += progress(1, "Ok") + warning(1, "C:\\OK\\NONE\\", "not found");
+  expected += progress(2, "Gone") + warning(2, "C:\\GONE\\SUB\\", "not found") +
+              warning(2, "C:\\GONE\\", "not found") + warning(2, "C:\\GONE\\NONE\\", "not found");
+  expected += progress(3, "File") + warning(3, "C:\\FILE\\SUB\\", "not a directory") +
+              warning(3, "C:\\FILE\\", "not a directory") +
+              warning(3, "C:\\FILE\\NONE\\", "not a directory");
+  expected += progress(4, "Drive") + warning(4, "Q:\\X\\SUB\\", "drive Q: is not mapped") +
+              warning(4, "Q:\\X\\", "drive Q: is not mapped") +
+              warning(4, "Q:\\X\\NONE\\", "drive Q: is not mapped");
+  expected += progress(5, "Locked") +
+              warning(5, "C:\\LOCKED\\SUB\\", root ? "not found" : "permission denied");
+  if (!root) expected += warning(5, "C:\\LOCKED\\", "permission denied");
+  expected += warning(5, "C:\\LOCKED\\NONE\\", root ? "not found" : "permission denied");
+  expected += progress(6, "Esc?[2J") + warning(6, "C:\\OK\\NONE\\", "not found");
+  EXPECT_EQ(c.console, expected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 
 namespace talvenor {
 
@@ -242,7 +243,7 @@ StageResult read_control_file(RunSettings& settings, const std::string& control_
   std::optional<std::string> host = resolve_dos_path(control_file_name, env);
   if (!host || file.open(*host) != InputFile::Open::kOk) {
     return Fatal{ExitCode::kFile, Route::kStdout,
-                 "Error Opening Control File - " + control_file_name + ".\n"};
+                 "Error Opening Control File - " + shown_text(control_file_name) + ".\n"};
   }
   ControlTextReader reader(settings);
   char buffer[4096];
@@ -250,7 +251,7 @@ StageResult read_control_file(RunSettings& settings, const std::string& control_
     std::optional<std::size_t> n = file.read_some(buffer);
     if (!n) {
       return Fatal{ExitCode::kFile, Route::kStdout,
-                   "Error Reading Control File - " + control_file_name + ".\n"};
+                   "Error Reading Control File - " + shown_text(control_file_name) + ".\n"};
     }
     if (*n == 0 || !reader.feed({buffer, *n})) break;
   }

@@ -1,22 +1,26 @@
 #include "platform/console.h"
 
-#include <string>
+#include "platform/cp437.h"
 
 namespace talvenor {
 
-bool Console::wants_colour(bool is_terminal, const std::optional<std::string>& no_color,
-                           const std::optional<std::string>& term) {
-  if (!is_terminal) return false;
-  if (no_color && !no_color->empty()) return false;
-  return term != "dumb";
+ConsoleForm Console::form_for(bool is_terminal, const std::optional<std::string>& no_color,
+                              const std::optional<std::string>& term) {
+  if (!is_terminal) return ConsoleForm::kLog;
+  if (no_color && !no_color->empty()) return ConsoleForm::kPlainTerminal;
+  if (term == "dumb") return ConsoleForm::kPlainTerminal;
+  return ConsoleForm::kColourTerminal;
 }
 
 void Console::clear_screen() {
-  if (colour_) out_.write("\x1b[H\x1b[2J");
+  if (options_.form == ConsoleForm::kColourTerminal && !options_.quiet) {
+    out_.write("\x1b[H\x1b[2J");
+  }
 }
 
 void Console::set_colour(int pc_colour) {
-  if (!colour_) return;
+  colour_ = pc_colour;
+  if (options_.form != ConsoleForm::kColourTerminal || options_.quiet) return;
   // PC colour order differs from ANSI's: blue/red and cyan/brown swap.
   static constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   std::string seq = (pc_colour & 8) ? "\x1b[1;3" : "\x1b[22;3";
@@ -26,9 +30,80 @@ void Console::set_colour(int pc_colour) {
   coloured_ = true;
 }
 
+void Console::write(std::string_view text) {
+  if (!options_.quiet) emit(text);
+}
+
+void Console::notice(std::string_view text) { emit(text); }
+
+void Console::warning(std::string_view text) {
+  // Below whatever the cursor's line holds: a progress line ended by CR
+  // stays as it is, an unfinished text gets its line end.
+  if (last_byte_ == '\r') {
+    emit("\n");
+  } else if (last_byte_ != '\n') {
+    emit("\r\n");
+  }
+  bool colour = options_.form == ConsoleForm::kColourTerminal;
+  int previous = colour_;
+  if (colour) {
+    bool quiet = options_.quiet;
+    options_.quiet = false;
+    set_colour(kLightRed);
+    emit(text);
+    emit("\r\n");
+    if (previous >= 0) set_colour(previous);
+    options_.quiet = quiet;
+    return;
+  }
+  emit(text);
+  emit("\r\n");
+}
+
 void Console::restore() {
-  if (colour_ && coloured_) out_.write("\x1b[0m");
+  end_log_line();
+  if (coloured_) out_.write("\x1b[0m");
   coloured_ = false;
+}
+
+void Console::emit(std::string_view text) {
+  if (text.empty()) return;
+  last_byte_ = text.back();
+  std::string converted;
+  if (options_.utf8) {
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        converted = cp437_to_utf8(text);
+        text = converted;
+        break;
+      }
+    }
+  }
+  if (options_.form == ConsoleForm::kLog) {
+    emit_log(text);
+  } else {
+    out_.write(text);
+  }
+}
+
+void Console::emit_log(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      end_log_line();
+    } else if (c != '\a') {
+      log_line_ += c;
+    }
+  }
+}
+
+void Console::end_log_line() {
+  std::size_t end = log_line_.find_last_not_of(' ');
+  if (end != std::string::npos) {
+    log_line_.resize(end + 1);
+    log_line_ += '\n';
+    out_.write(log_line_);
+  }
+  log_line_.clear();
 }
 
 }  // namespace talvenor

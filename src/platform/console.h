@@ -1,8 +1,14 @@
-// The colour console: text at the cursor in a PC text colour.
+// The colour console: text at the cursor in a PC text colour, standing in
+// for the PC's video. On the host it writes to standard error in one of
+// three forms, chosen once at start:
 //
-// On the host it writes to standard error. Colour and screen clearing are
-// sent only when the console is a colour terminal; otherwise the bytes are
-// the texts exactly, with their CR, LF and BEL where the program puts them.
+// - colour terminal: the DOS bytes (CR, LF and BEL where the program puts
+//   them, so a progress line rewrites itself in place), colour as SGR
+//   sequences that change only the foreground and the intensity;
+// - plain terminal: the same bytes without any escape sequence;
+// - log (a file, a pipe, cron): the byte stream cut into lines at every run
+//   of CR and LF, BEL and trailing blanks removed, empty lines left out,
+//   every line ended by LF: one line per message and per area.
 #pragma once
 
 #include <optional>
@@ -18,29 +24,56 @@ enum PcColour : int {
   kCyan = 3,
   kLightGreen = 10,
   kLightCyan = 11,
+  kLightRed = 12,
   kYellow = 14,
 };
 
+enum class ConsoleForm { kColourTerminal, kPlainTerminal, kLog };
+
 class Console {
  public:
-  Console(Output& out, bool colour) : out_(out), colour_(colour) {}
+  struct Options {
+    ConsoleForm form = ConsoleForm::kLog;
+    bool utf8 = false;   // show bytes 80h-FFh as their code page 437 characters
+    bool quiet = false;  // only warnings and notices
+  };
 
-  // Whether a console on fd 2 should get colour: a terminal, NO_COLOR
-  // unset or empty, TERM not "dumb".
-  static bool wants_colour(bool is_terminal, const std::optional<std::string>& no_color,
-                           const std::optional<std::string>& term);
+  Console(Output& out, Options options) : out_(out), options_(options) {}
+
+  // The form for a console on standard error: a colour terminal when it is a
+  // terminal, NO_COLOR is unset or empty and TERM is not "dumb"; a plain
+  // terminal when only the colour is unwanted; the log form otherwise.
+  static ConsoleForm form_for(bool is_terminal, const std::optional<std::string>& no_color,
+                              const std::optional<std::string>& term);
+
+  // --quiet, known once the command line is read.
+  void set_quiet(bool quiet) { options_.quiet = quiet; }
 
   void clear_screen();
   // Sets the foreground colour and intensity only, never the background.
   void set_colour(int pc_colour);
-  void write(std::string_view text) { out_.write(text); }
-  // Puts the terminal's default colours back; called once before exit.
+  // Progress and messages; hidden by --quiet.
+  void write(std::string_view text);
+  // The texts of failures and of the 200-area limit: shown with --quiet too.
+  void notice(std::string_view text);
+  // A warning: a console line of its own (the text without line end), in
+  // every form, and the next line starts below it.
+  void warning(std::string_view text);
+  // Ends an unfinished log line and puts the terminal's default colours
+  // back; called once before exit.
   void restore();
 
  private:
+  void emit(std::string_view text);
+  void emit_log(std::string_view text);
+  void end_log_line();
+
   Output& out_;
-  bool colour_;
+  Options options_;
   bool coloured_ = false;
+  int colour_ = -1;        // the colour last set, -1 for none
+  char last_byte_ = '\n';  // the last byte shown, for warnings
+  std::string log_line_;   // the unfinished line of the log form
 };
 
 }  // namespace talvenor

@@ -16,6 +16,10 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 // The environment of this process.
 EnvLookup process_environment();
 
+// Whether the locale's character set (LC_CTYPE, from the environment) is
+// UTF-8. The program itself keeps working in the C locale.
+bool locale_is_utf8();
+
 // A fixed environment, for tests.
 EnvLookup fixed_environment(std::map<std::string, std::string, std::less<>> vars);
 

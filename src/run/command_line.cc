@@ -1,10 +1,46 @@
 #include "run/command_line.h"
 
+#include <charconv>
+
 #include "platform/ascii.h"
 
 namespace talvenor {
+namespace {
 
-CommandLine parse_command_line(const std::vector<std::string>& args) {
+// The value of --jobs=N: a whole number from 1.
+std::optional<unsigned> jobs_value(std::string_view text) {
+  unsigned value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
+  return value;
+}
+
+// Sets the option a word names; false when the word is no long option.
+bool take_long_option(const std::string& word, HostOptions& options) {
+  if (word == "--help") {
+    options.help = true;
+  } else if (word == "--version") {
+    options.version = true;
+  } else if (word == "--quiet") {
+    options.quiet = true;
+  } else if (word == "--check") {
+    options.check = true;
+  } else if (word.starts_with("--jobs=")) {
+    std::optional<unsigned> jobs = jobs_value(std::string_view(word).substr(7));
+    if (!jobs) return false;
+    options.jobs = jobs;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandLine parse_dos_words(const std::vector<std::string>& args) {
   // The count is checked before any word is looked at, so "-? a b" fails.
   if (args.size() > 2) return CommandLineError{"\n\aError:  Invalid Number of Arguments.\n"};
   UseControlFile result{kDefaultControlFile, false};
@@ -19,6 +55,21 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     result = UseControlFile{ascii_upper(args[i + 1]), true};
   }
   return result;
+}
+
+ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
+  HostOptions options;
+  std::vector<std::string> dos_words;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if ((word == "-F" || word == "-f") && i + 1 < args.size()) {
+      dos_words.push_back(word);
+      dos_words.push_back(args[++i]);  // a file name, whatever it looks like
+    } else if (!take_long_option(word, options)) {
+      dos_words.push_back(word);
+    }
+  }
+  return ParsedCommandLine{options, parse_dos_words(dos_words)};
 }
 
 }  // namespace talvenor

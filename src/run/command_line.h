@@ -1,6 +1,8 @@
-// The command line: at most two arguments, "-?" or "-F name" / "-f name".
+// The command line: the DOS words ("-?", "-F name" / "-f name", at most
+// two) and the long options a Unix user types, which are taken out first.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,10 +19,29 @@ struct UseControlFile {
 struct CommandLineError {
   std::string text;  // the whole standard-output message
 };
-
 using CommandLine = std::variant<ShowUsage, UseControlFile, CommandLineError>;
 
-// `args` are the words after the program's name.
-CommandLine parse_command_line(const std::vector<std::string>& args);
+// The long options.
+struct HostOptions {
+  bool help = false;                            // --help
+  bool version = false;                         // --version
+  bool quiet = false;                           // --quiet
+  bool check = false;                           // --check
+  std::optional<unsigned> jobs = std::nullopt;  // --jobs=N
+};
+
+struct ParsedCommandLine {
+  HostOptions options;
+  CommandLine dos;
+};
+
+// `args` are the words after the program's name. A word after -F or -f is
+// always a file name; any other word starting with "--" that is no long
+// option (and --jobs= with anything but a whole number from 1) stays among
+// the DOS words, where it is an invalid argument.
+ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
+
+// The DOS rules alone.
+CommandLine parse_dos_words(const std::vector<std::string>& words);
 
 }  // namespace talvenor

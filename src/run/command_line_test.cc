@@ -37,7 +37,7 @@ TEST(CommandLine, Table) {
   for (const Case& c : cases) {
     std::string words;
     for (const auto& a : c.args) words += "[" + a + "]";
-    CommandLine got = parse_command_line(c.args);
+    CommandLine got = parse_command_line(c.args).dos;
     ASSERT_EQ(got.index(), c.expected.index()) << words;
     if (auto* use = std::get_if<UseControlFile>(&got)) {
       EXPECT_EQ(use->name, std::get<UseControlFile>(c.expected).name) << words;
@@ -45,6 +45,47 @@ TEST(CommandLine, Table) {
     }
     if (auto* err = std::get_if<CommandLineError>(&got)) {
       EXPECT_EQ(err->text, std::get<CommandLineError>(c.expected).text) << words;
+    }
+  }
+}
+
+TEST(CommandLine, LongOptionsComeOutFirst) {
+  struct Case {
+    std::vector<std::string> args;
+    HostOptions options;
+    CommandLine dos;
+  } cases[] = {
+      {{"--help"}, {.help = true}, UseControlFile{"TALVENOR.CTL", false}},
+      {{"--version", "-x"}, {.version = true}, CommandLineError{kInvalid}},
+      {{"--quiet", "-F", "a.ctl"}, {.quiet = true}, UseControlFile{"A.CTL", true}},
+      {{"-F", "--help"}, {}, UseControlFile{"--HELP", true}},  // a file name
+      {{"-f", "--quiet", "--check"}, {.check = true}, UseControlFile{"--QUIET", true}},
+      {{"--check", "--quiet", "-?"}, {.quiet = true, .check = true}, ShowUsage{}},
+      {{"--jobs=8"}, {.jobs = 8}, UseControlFile{"TALVENOR.CTL", false}},
+      {{"--jobs=0"}, {}, CommandLineError{kInvalid}},
+      {{"--jobs="}, {}, CommandLineError{kInvalid}},
+      {{"--jobs=-2"}, {}, CommandLineError{kInvalid}},
+      {{"--jobs=3x"}, {}, CommandLineError{kInvalid}},
+      {{"--jobs=99999999999"}, {}, CommandLineError{kInvalid}},
+      {{"--colour"}, {}, CommandLineError{kInvalid}},
+      {{"--quiet", "a", "b", "c"}, {.quiet = true}, CommandLineError{kTooMany}},
+      {{"-F"}, {}, CommandLineError{kMissing}},
+  };
+  for (const Case& c : cases) {
+    std::string words;
+    for (const auto& a : c.args) words += "[" + a + "]";
+    ParsedCommandLine got = parse_command_line(c.args);
+    EXPECT_EQ(got.options.help, c.options.help) << words;
+    EXPECT_EQ(got.options.version, c.options.version) << words;
+    EXPECT_EQ(got.options.quiet, c.options.quiet) << words;
+    EXPECT_EQ(got.options.check, c.options.check) << words;
+    EXPECT_EQ(got.options.jobs, c.options.jobs) << words;
+    ASSERT_EQ(got.dos.index(), c.dos.index()) << words;
+    if (auto* use = std::get_if<UseControlFile>(&got.dos)) {
+      EXPECT_EQ(use->name, std::get<UseControlFile>(c.dos).name) << words;
+    }
+    if (auto* err = std::get_if<CommandLineError>(&got.dos)) {
+      EXPECT_EQ(err->text, std::get<CommandLineError>(c.dos).text) << words;
     }
   }
 }

@@ -1,12 +1,17 @@
 #include "run/driver.h"
 
+#include <memory>
+#include <string_view>
+
 #include "areas/area_reader.h"
 #include "bulletin/bulletin.h"
 #include "bulletin/timestamp.h"
 #include "census/census.h"
 #include "control/load_settings.h"
 #include "platform/clock.h"
+#include "platform/shown_text.h"
 #include "run/command_line.h"
+#include "run/dry_run.h"
 
 namespace talvenor {
 
@@ -16,6 +21,32 @@ namespace {
 // area table of 200 entries of 135 bytes, as the console has always shown.
 constexpr unsigned long kWorkBufferBytes = 6898;
 constexpr unsigned long kAreaTableBytes = 200UL * 135UL;
+
+constexpr const char* kVersion = TALVENOR_VERSION;
+
+constexpr std::string_view kHelpText =
+    "Usage: talvenor [-?] [-F ctlfile] [--quiet] [--check] [--jobs=N]\n"
+    "       talvenor --help | --version\n"
+    "\n"
+    "Writes the file-area statistics bulletin of a QuickBBS board. Reads the\n"
+    "control file (TALVENOR.CTL, or ctlfile) and FILECFG.DAT in the directory\n"
+    "named by QUICK, counts the files of the selected areas, and writes the\n"
+    "bulletins PATH.ASC and PATH.ANS.\n"
+    "\n"
+    "  -?              show the usage text of the DOS program\n"
+    "  -F ctlfile      read ctlfile instead of TALVENOR.CTL (also -f)\n"
+    "  --quiet         show only warnings and failures on the console\n"
+    "  --check         list every record, why it is selected or left out, and the\n"
+    "                  directories a run would list; write nothing\n"
+    "  --jobs=N        count the areas with N threads (default: the processors\n"
+    "                  available)\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n"
+    "\n"
+    "DOS drives are host directories: TALVENOR_DRIVE_C=/srv/bbs/c maps C:.\n"
+    "Exit codes: 0 done (or no area selected), 1 out of memory, 2 bad command\n"
+    "line, 3 a file could not be opened, read or written (--check: a selected\n"
+    "area's directory cannot be listed).\n";
 
 void show_banner(Console& console) {
   console.set_colour(kYellow);
@@ -33,8 +64,7 @@ void show_usage(Console& console) {
 
 // The run's time stamp. A time the host cannot break down falls back to the
 // current time rather than a broken stamp.
-std::string timestamp_text(const EnvLookup& env) {
-  RunInstant instant = choose_run_instant(env("SOURCE_DATE_EPOCH"), current_time());
+std::string timestamp_text(const RunInstant& instant) {
   std::optional<std::tm> local = local_breakdown(instant.seconds);
   if (!local) local = local_breakdown(current_time());
   return format_timestamp(local.value_or(std::tm{}));
@@ -42,7 +72,7 @@ std::string timestamp_text(const EnvLookup& env) {
 
 ExitCode end_with(const Fatal& fatal, RunContext& context) {
   if (fatal.route == Route::kConsole) {
-    context.console.write(fatal.text);
+    context.console.notice(fatal.text);
   } else {
     context.standard_output.write(fatal.text);
   }
@@ -57,27 +87,42 @@ unsigned long allocated_kilobytes(unsigned long bytes) { return bytes / 1000 + 1
 
 ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   Console& console = context.console;
+  const ParsedCommandLine command_line = parse_command_line(args);
+  const HostOptions& options = command_line.options;
+  if (options.help) {
+    context.standard_output.write(kHelpText);
+    return ExitCode::kSuccess;
+  }
+  if (options.version) {
+    context.standard_output.write(std::string("talvenor ") + kVersion + "\n");
+    return ExitCode::kSuccess;
+  }
+  console.set_quiet(options.quiet);
+
   console.clear_screen();
   const std::string filecfg_path = locate_filecfg(context.env);
   show_banner(console);
-
-  CommandLine command_line = parse_command_line(args);
-  if (std::holds_alternative<ShowUsage>(command_line)) {
+  if (std::holds_alternative<ShowUsage>(command_line.dos)) {
     show_usage(console);
     return ExitCode::kSuccess;
   }
-  if (const auto* error = std::get_if<CommandLineError>(&command_line)) {
+  if (const auto* error = std::get_if<CommandLineError>(&command_line.dos)) {
     context.standard_output.write(error->text);
     return ExitCode::kCommandLine;
   }
-  const auto& control = std::get<UseControlFile>(command_line);
-  if (control.switched) console.write("\r\nSwitching Control File to " + control.name + ".");
+  const auto& control = std::get<UseControlFile>(command_line.dos);
+  if (control.switched) {
+    console.write("\r\nSwitching Control File to " + shown_text(control.name) + ".");
+  }
 
   RunSettings settings;
   AreaTally tally;
-  console.write("\r\nReading Control File " + control.name + ".\r\n\r\n");
+  console.write("\r\nReading Control File " + shown_text(control.name) + ".\r\n\r\n");
   if (StageResult r = load_run_settings(control.name, context.env, settings)) {
     return end_with(*r, context);
+  }
+  if (settings.file_specs.count() == 0) {
+    console.warning("Warning: No FILESPECS in the control file; no file is counted.");
   }
 
   AreaTable table;
@@ -85,17 +130,32 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   console.write("Allocated " +
                 std::to_string(allocated_kilobytes(kWorkBufferBytes + kAreaTableBytes)) +
                 "K bytes for buffers.\n\r");
-  if (StageResult r = read_file_areas(settings, filecfg_path, context.env, console, table)) {
+  DryRun dry_run(settings);
+  RecordVisitor visitor;
+  if (options.check) {
+    visitor = [&dry_run](std::uint32_t n, const FileAreaRecord& r) { dry_run.see(n, r); };
+  }
+  if (StageResult r =
+          read_file_areas(settings, filecfg_path, context.env, console, table, visitor)) {
     return end_with(*r, context);
   }
-  gather_file_information(table, settings.file_specs, context.env, console, tally);
+  if (options.check) {
+    bool listable = dry_run.report(table, context.env, context.standard_output);
+    return listable ? ExitCode::kSuccess : ExitCode::kFile;
+  }
 
+  gather_file_information(table, settings.file_specs, context.env, console, tally);
   if (table.area_count() == 0) {
-    console.write("No File Areas Processed.\r\n");
+    console.notice("No File Areas Processed.\r\n");
     return ExitCode::kSuccess;
   }
+
+  RunInstant instant = choose_run_instant(context.env("SOURCE_DATE_EPOCH"), current_time());
+  if (instant.epoch_malformed) {
+    console.warning("Warning: SOURCE_DATE_EPOCH is not a valid time; the current time is used.");
+  }
   console.write("\r\nBuilding Bulletin Files...");
-  BulletinData data{settings, table, tally, timestamp_text(context.env)};
+  BulletinData data{settings, table, tally, timestamp_text(instant)};
   // Both bulletins under one lock: a second run at once waits for this one.
   std::unique_ptr<DirectoryLock> lock =
       lock_bulletin_directory(settings.bulletin_path, context.env);

@@ -1,0 +1,20 @@
+// Code page 437, the character set of the PC's text screen and of every
+// text in FILECFG.DAT and the control file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace talvenor {
+
+// The Unicode character of a code page 437 byte. Bytes below 80h are
+// ASCII and map to themselves (the control characters included).
+char32_t cp437_to_unicode(unsigned char byte);
+
+// Appends the UTF-8 form of a Unicode character.
+void append_utf8(std::string& out, char32_t character);
+
+// The UTF-8 form of a code page 437 text.
+std::string cp437_to_utf8(std::string_view text);
+
+}  // namespace talvenor
