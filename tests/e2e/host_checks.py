@@ -115,6 +115,7 @@ def check_dir_flush(talvenor, make_filecfg, root):
     if not shutil.which("strace"):
         raise SystemExit(SKIP)
     env = make_board(root, make_filecfg)
+    env["ASAN_OPTIONS"] = "detect_leaks=0"  # LeakSanitizer cannot run under ptrace
     log = os.path.join(root, "strace.log")
     p = subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,rename,renameat,"
                         "renameat2,fsync,close", talvenor, "-F", "RUN0.CTL"],

@@ -30,7 +30,7 @@ A case is a folder (see README.md beside this file):
   closed-stderr  present: standard error is a pipe nobody reads (closed)
   tmpfs        present: the scratch tree is on /dev/shm (files up to 2^63-1
                bytes); skipped where there is none
-  expected/    rc, stdout, stderr, and files/ with every file the tree must
+  expected/    rc, stdout, stderr (the scratch tree's path reads @ROOT@), and files/ with every file the tree must
                hold afterwards, compared byte for byte
   absent       paths that must not exist after the run, one per line
   owners       "PATH MODE UID:GID" lines checked after the run
@@ -209,6 +209,9 @@ def run_case(case, talvenor, make_filecfg, root, shim_library):
         proc = subprocess.run([talvenor] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, preexec_fn=limit, timeout=TIMEOUT)
         stdout, stderr = proc.stdout, proc.stderr
+    # Host paths in the output name the scratch tree as @ROOT@.
+    stdout = stdout.replace(root.encode(), b"@ROOT@")
+    stderr = stderr.replace(root.encode(), b"@ROOT@")
     outputs = {"rc": ("%d\n" % proc.returncode).encode(), "stdout": stdout, "stderr": stderr}
     return outputs, before
 
