@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "census/in_order.h"
 #include "platform/ascii.h"
 #include "platform/dos_match.h"
 #include "platform/dos_path.h"
@@ -176,19 +177,24 @@ std::optional<std::string> unlisted_reason(const std::string& dos_directory, con
 }
 
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
-                             const EnvLookup& env, Console& console, AreaTally& tally) {
+                             const EnvLookup& env, Console& console, AreaTally& tally,
+                             unsigned workers) {
   console.write("Gathering file information...\r\n");
   console.write("Processing:\r\n");
   const std::vector<SearchGroup> groups = group_file_specs(file_specs);
   ProgressWriter progress(console);
-  for (std::size_t a = 0; a < table.area_count(); ++a) {
-    AreaCount count = count_area(table.entries[a], groups, env);
+  // Areas are counted in any order; sums and console lines follow area
+  // order, so every number of workers gives the same bytes.
+  InOrder<AreaCount> in_order(table.area_count(), [&](std::size_t a, AreaCount& count) {
     tally.area_files[a] = count.files;
     tally.area_bytes[a] = count.bytes;
     tally.total_files = saturating_add(tally.total_files, count.files);
     tally.total_bytes = saturating_add(tally.total_bytes, count.bytes);
     progress.area_done(table.entries[a], count);
-  }
+  });
+  run_in_parallel(table.area_count(), workers, [&](std::size_t a) {
+    in_order.finished(a, count_area(table.entries[a], groups, env));
+  });
 }
 
 }  // namespace talvenor

@@ -19,8 +19,11 @@ namespace talvenor {
 // all its file specs, and only matching entries are stat'ed. Shows a
 // progress line per area and, right after it, a warning for every
 // directory of the area that cannot be listed (which counts nothing).
+// `workers` threads count areas at once (1: all in this thread); the tally
+// and the console bytes are the same for any number.
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
-                             const EnvLookup& env, Console& console, AreaTally& tally);
+                             const EnvLookup& env, Console& console, AreaTally& tally,
+                             unsigned workers = 1);
 
 // A directory of an area that could not be listed.
 struct UnlistedDirectory {

@@ -20,7 +20,7 @@ struct Census {
 };
 
 Census census(const testing::TempTree& tree, const std::vector<AreaEntry>& areas,
-              std::vector<std::string> specs) {
+              std::vector<std::string> specs, unsigned workers = 1) {
   AreaTable table;
   table.entries = areas;
   FileSpecList list;
@@ -29,7 +29,7 @@ Census census(const testing::TempTree& tree, const std::vector<AreaEntry>& areas
   Console console(out, {.form = ConsoleForm::kPlainTerminal});
   Census result;
   gather_file_information(table, list, fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}}),
-                          console, result.tally);
+                          console, result.tally, workers);
   result.console = out.text;
   return result;
 }
@@ -166,12 +166,16 @@ TEST(Census, WarnsOfEveryDirectoryThatCannotBeListed) {
   tree.dir("c/locked");
   ::chmod(tree.path("c/locked").c_str(), 0);
   bool root = ::geteuid() == 0;  // root lists the locked directory all the same
-  Census c = census(tree,
-                    {entry(1, "Ok", "C:\\OK\\"), entry(2, "Gone", "C:\\GONE\\"),
-                     entry(3, "File", "C:\\FILE\\"), entry(4, "Drive", "Q:\\X\\"),
-                     entry(5, "Locked", "C:\\LOCKED\\"), entry(6, "Esc\x1b[2J", "C:\\OK\\")},
-                    {"SUB\\*.ZIP", "*.ZIP", "NONE\\*.*", "*.ARC"});
+  const std::vector<AreaEntry> many_areas = {
+      entry(1, "Ok", "C:\\OK\\"),         entry(2, "Gone", "C:\\GONE\\"),
+      entry(3, "File", "C:\\FILE\\"),     entry(4, "Drive", "Q:\\X\\"),
+      entry(5, "Locked", "C:\\LOCKED\\"), entry(6, "Esc\x1b[2J", "C:\\OK\\")};
+  const std::vector<std::string> specs = {"SUB\\*.ZIP", "*.ZIP", "NONE\\*.*", "*.ARC"};
+  Census c = census(tree, many_areas, specs);
+  // Counted in parallel, the same lines in the same order.
+  Census parallel = census(tree, many_areas, specs, 8);
   ::chmod(tree.path("c/locked").c_str(), 0700);
+  EXPECT_EQ(parallel.console, c.console);
   std::string expected = "Gathering file information...\r\nProcessing:\r\n";
   auto progress = [](int n, const std::string& name) {
     std::string d = name;

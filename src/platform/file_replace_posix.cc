@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/file_replace.h"
 
@@ -109,7 +110,13 @@ std::optional<Target> resolve_target(const std::string& requested) {
     ssize_t n = ::readlink(path.c_str(), target, sizeof target);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return std::nullopt;
     std::string next(target, static_cast<size_t>(n));
-    path = next[0] == '/' ? next : directory_of(path) + "/" + next;
+    if (next[0] == '/') {
+      path = std::move(next);
+    } else {
+      path = directory_of(path);
+      path += '/';
+      path += next;
+    }
   }
   return std::nullopt;
 }

@@ -18,4 +18,8 @@ namespace talvenor {
 //   must outlive the process.
 void prepare_process(std::string_view out_of_memory_text);
 
+// The number of processors this process may run on (its CPU affinity
+// mask), at least 1.
+unsigned available_processors();
+
 }  // namespace talvenor

@@ -1,4 +1,5 @@
 // Signal dispositions and the last-resort memory handler, on a POSIX host.
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -50,6 +51,17 @@ void prepare_process(std::string_view out_of_memory_text) {
     }
     ::sigaction(signal_number, &end, nullptr);
   }
+}
+
+unsigned available_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
 }  // namespace talvenor

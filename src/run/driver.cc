@@ -9,6 +9,7 @@
 #include "census/census.h"
 #include "control/load_settings.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/shown_text.h"
 #include "run/command_line.h"
 #include "run/dry_run.h"
@@ -79,6 +80,10 @@ ExitCode end_with(const Fatal& fatal, RunContext& context) {
   return fatal.code;
 }
 
+// The census's workers without --jobs: one per processor the process may
+// use (see docs/BENCHMARKS.md for why).
+unsigned default_workers() { return available_processors(); }
+
 // The figure of "Allocated %luK bytes for buffers.": the working storage
 // in thousands of bytes, plus one.
 unsigned long allocated_kilobytes(unsigned long bytes) { return bytes / 1000 + 1; }
@@ -144,7 +149,8 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     return listable ? ExitCode::kSuccess : ExitCode::kFile;
   }
 
-  gather_file_information(table, settings.file_specs, context.env, console, tally);
+  unsigned workers = options.jobs.value_or(default_workers());
+  gather_file_information(table, settings.file_specs, context.env, console, tally, workers);
   if (table.area_count() == 0) {
     console.notice("No File Areas Processed.\r\n");
     return ExitCode::kSuccess;

@@ -45,8 +45,8 @@ bool DryRun::report(const AreaTable& table, const EnvLookup& env, Output& out) c
       out.write(text + "\n");
     }
   }
-  out.write("Records: " + std::to_string(records_.size()) + ", selected: " +
-            std::to_string(selected) +
+  out.write("Records: " + std::to_string(records_.size()) +
+            ", selected: " + std::to_string(selected) +
             ", directories that cannot be listed: " + std::to_string(unlisted) + ".\n");
   return all_listable;
 }

@@ -156,7 +156,7 @@ def snapshot(root):
     return seen
 
 
-def run_case(case, talvenor, make_filecfg, root, shim_library):
+def run_case(case, talvenor, make_filecfg, root, shim_library, jobs):
     options = {}
     fsize = build_tree(case, root, make_filecfg, options)
     before = snapshot(root)
@@ -170,6 +170,9 @@ def run_case(case, talvenor, make_filecfg, root, shim_library):
         key, _, value = line.partition("=")
         env[key] = value.replace("@ROOT@", root)
     args = read_lines(os.path.join(case, "args"))
+    if jobs:
+        # First, so that it can never be the word after -F.
+        args = ["--jobs=%d" % jobs] + args
     cwd_lines = read_lines(os.path.join(case, "cwd"))
     cwd = os.path.join(root, cwd_lines[0]) if cwd_lines else root
 
@@ -262,6 +265,8 @@ def main():
     parser.add_argument("--talvenor", required=True)
     parser.add_argument("--make-filecfg", required=True)
     parser.add_argument("--shim", default="", help="the fault shim library")
+    parser.add_argument("--jobs", type=int, default=0,
+                        help="run with --jobs=N; every N must give the same expected files")
     parser.add_argument("--update", action="store_true")
     parser.add_argument("--keep", action="store_true", help="keep the scratch tree")
     parser.add_argument("case")
@@ -281,7 +286,8 @@ def main():
         try:
             outputs, before = run_case(case, os.path.abspath(opts.talvenor),
                                        os.path.abspath(opts.make_filecfg), root,
-                                       os.path.abspath(opts.shim) if opts.shim else "")
+                                       os.path.abspath(opts.shim) if opts.shim else "",
+                                       opts.jobs)
         except Skip as why:
             print("skipped: %s" % why)
             return SKIP

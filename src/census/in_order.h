@@ -1,0 +1,55 @@
+// Results that finish in any order, handed on in the order of their index:
+// what lets the census count areas in parallel while the console shows
+// their progress lines and warnings exactly as a serial run would.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace talvenor {
+
+template <typename Result>
+class InOrder {
+ public:
+  // `deliver(i, result)` runs for every index from 0 to count - 1, in that
+  // order, each time under the lock, so one caller at a time writes.
+  InOrder(std::size_t count, std::function<void(std::size_t, Result&)> deliver)
+      : pending_(count), deliver_(std::move(deliver)) {}
+
+  // Called once per index, from any thread. Delivers the result, and every
+  // later one that waited for it, once all before it are delivered.
+  void finished(std::size_t index, Result result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_[index] = std::move(result);
+    while (next_ < pending_.size() && pending_[next_]) {
+      deliver_(next_, *pending_[next_]);
+      pending_[next_].reset();
+      ++next_;
+    }
+  }
+
+  // How many results have been delivered.
+  std::size_t delivered() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return next_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::optional<Result>> pending_;
+  std::size_t next_ = 0;
+  std::function<void(std::size_t, Result&)> deliver_;
+};
+
+// Runs `work(i)` for every i from 0 to count - 1 on `workers` threads that
+// take the indices in order; with one worker, in the calling thread. An
+// exception in any worker stops the others from taking more work and is
+// thrown again here once all have ended.
+void run_in_parallel(std::size_t count, unsigned workers,
+                     const std::function<void(std::size_t)>& work);
+
+}  // namespace talvenor
