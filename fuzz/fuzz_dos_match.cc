@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "platform/ascii.h"
@@ -26,5 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(DosPattern("*.*").matches(name));
   if (name.find_first_of("*?") == std::string_view::npos)
     FUZZ_CHECK(DosPattern(name).matches(name));
+  // A set counts what its patterns count one by one.
+  std::string text(pattern);
+  const std::vector<std::string> patterns = {text, "*.ZIP", text, "A*.*", "*.TAR.GZ"};
+  std::uint64_t alone = 0;
+  for (const std::string& q : patterns) alone += DosPattern(q).matches(name) ? 1 : 0;
+  FUZZ_CHECK(DosPatternSet(patterns).count_matches(name) == alone);
   return 0;
 }

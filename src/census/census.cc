@@ -22,7 +22,13 @@ namespace {
 // file spec such as SUB\*.ZIP searches SUB below it with the pattern *.ZIP.
 struct SearchGroup {
   std::string subdirectory;  // DOS text, ending in its separator
-  std::vector<DosPattern> patterns;
+  std::vector<std::string> pattern_texts;
+};
+
+// A group ready for counting.
+struct Search {
+  std::string subdirectory;
+  DosPatternSet patterns;
 };
 
 std::vector<SearchGroup> group_file_specs(const FileSpecList& file_specs) {
@@ -37,7 +43,7 @@ std::vector<SearchGroup> group_file_specs(const FileSpecList& file_specs) {
       if (g.subdirectory == subdirectory) group = &g;
     }
     if (group == nullptr) group = &groups.emplace_back(SearchGroup{subdirectory, {}});
-    group->patterns.emplace_back(pattern);
+    group->pattern_texts.push_back(pattern);
   }
   return groups;
 }
@@ -87,15 +93,11 @@ struct AreaCount {
 };
 
 // Lists one directory; nullopt when it could be listed to its end.
-std::optional<ListError> count_directory(const std::string& host_dir,
-                                         const std::vector<DosPattern>& patterns,
+std::optional<ListError> count_directory(const std::string& host_dir, const DosPatternSet& patterns,
                                          AreaCount& count) {
   DirectoryScan scan(host_dir);
   while (const char* name = scan.next()) {
-    std::string_view entry(name);
-    DosKey key = DosKey::of(entry);
-    std::uint64_t matches = 0;
-    for (const DosPattern& pattern : patterns) matches += pattern.matches(key, entry) ? 1 : 0;
+    std::uint64_t matches = patterns.count_matches(name);
     if (matches == 0) continue;
     if (std::optional<std::uint64_t> size = scan.regular_file_size()) {
       count.files = saturating_add(count.files, matches);
@@ -106,10 +108,10 @@ std::optional<ListError> count_directory(const std::string& host_dir,
   return std::nullopt;
 }
 
-AreaCount count_area(const AreaEntry& area, const std::vector<SearchGroup>& groups,
+AreaCount count_area(const AreaEntry& area, const std::vector<Search>& searches,
                      const EnvLookup& env) {
   AreaCount count;
-  for (const SearchGroup& group : groups) {
+  for (const Search& group : searches) {
     std::string dos_directory = area.path + group.subdirectory;
     std::optional<std::string> dir = resolve_dos_path(dos_directory, env);
     if (!dir) {
@@ -181,8 +183,14 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
                              unsigned workers) {
   console.write("Gathering file information...\r\n");
   console.write("Processing:\r\n");
-  const std::vector<SearchGroup> groups = group_file_specs(file_specs);
+  std::vector<Search> searches;
+  for (const SearchGroup& group : group_file_specs(file_specs)) {
+    searches.push_back({group.subdirectory, DosPatternSet(group.pattern_texts)});
+  }
   ProgressWriter progress(console);
+  // Every area's path goes through the same few directories (C:\FILES\...):
+  // each is listed once for the case lookup, not once per area.
+  CaseLookupCache case_cache;
   // Areas are counted in any order; sums and console lines follow area
   // order, so every number of workers gives the same bytes.
   InOrder<AreaCount> in_order(table.area_count(), [&](std::size_t a, AreaCount& count) {
@@ -193,7 +201,7 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
     progress.area_done(table.entries[a], count);
   });
   run_in_parallel(table.area_count(), workers, [&](std::size_t a) {
-    in_order.finished(a, count_area(table.entries[a], groups, env));
+    in_order.finished(a, count_area(table.entries[a], searches, env));
   });
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvenor {
 
@@ -25,6 +26,8 @@ struct DosKey {
   std::array<char, 16> chars{};
   static DosKey of(std::string_view name);
 };
+
+class DosPatternSet;
 
 class DosPattern {
  public:
@@ -41,14 +44,52 @@ class DosPattern {
   }
 
  private:
+  friend class DosPatternSet;
   bool matches_whole_name(std::string_view name) const;
 
   bool whole_name_ = false;
   std::string glob_;  // whole-name form, upper-cased
+  // The literal text before the first and after the last wildcard of the
+  // whole-name form: most names fail on these before any backtracking.
+  std::string head_, tail_;
   // 8.3 form as two words each: the bytes a key must have where `care_`
   // is all ones; a '?' position has care 0.
   std::uint64_t value_[2] = {0, 0};
   std::uint64_t care_[2] = {0, 0};
+};
+
+// A list of patterns, as a census of one directory uses them: how many of
+// them match a name, computed once per name. Patterns that care about the
+// same 8.3 positions (all of *.ZIP, *.ARC, ... care about the extension
+// only) are compared at once: the name's key is masked once per such group
+// and looked up among the group's sorted values.
+class DosPatternSet {
+ public:
+  explicit DosPatternSet(const std::vector<std::string>& patterns);
+  // How many of the patterns match `name`; a pattern given twice counts
+  // twice, as two DOS searches would.
+  std::uint64_t count_matches(std::string_view name) const;
+
+ private:
+  using Words = std::array<std::uint64_t, 2>;
+  struct Slot {
+    Words value{};
+    std::uint32_t count = 0;  // patterns with this value; 0: a free slot
+  };
+  // The patterns caring about the same positions, as an open-addressing
+  // table of their values (a power of two in size, at most half full).
+  struct Group {
+    Words care;
+    std::vector<Slot> slots;
+    std::size_t mask = 0;
+  };
+  static std::size_t slot_of(const Words& w, std::size_t mask) {
+    return static_cast<std::size_t>(
+               ((w[0] * 0x9E3779B97F4A7C15ULL) ^ (w[1] * 0xC2B2AE3D27D4EB4FULL)) >> 32) &
+           mask;
+  }
+  std::vector<Group> groups_;
+  std::vector<DosPattern> whole_name_;
 };
 
 }  // namespace talvenor

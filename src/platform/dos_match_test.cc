@@ -61,5 +61,23 @@ TEST(DosMatch, KeyIsComputedOncePerName) {
   EXPECT_FALSE(DosPattern("*.JPG").matches(key, "Photo.jpeg"));
 }
 
+// A set counts, for every name, what its patterns count one by one.
+TEST(DosMatch, PatternSetCountsLikeEachPatternAlone) {
+  const std::vector<std::string> patterns = {
+      "*.ZIP", "*.ARC", "*.ZIP", "A*.*", "B*.*",     "FILE????.*", "*.TAR.GZ", "*.*",
+      "*",     "?.Z?P", "*.T*",  "X",    "A*.TAR.*", "*Z.GZ.GZ",   "*.JPE"};
+  const char* names[] = {
+      "A.ZIP",      "b.arc",  "FILE0001.TXT", "archive.tar.gz", "Long Name.zip", "x",
+      "Photo.jpeg", "ZZZ",    "a.b.c.tar.gz", ".zip",           "Z.ZAP",         "AZ.GZ.GZ",
+      "",           "tar.gz", "a.tar.gzip"};
+  DosPatternSet set(patterns);
+  for (const char* name : names) {
+    std::uint64_t alone = 0;
+    for (const std::string& p : patterns) alone += DosPattern(p).matches(name) ? 1 : 0;
+    EXPECT_EQ(set.count_matches(name), alone) << name;
+  }
+  EXPECT_EQ(DosPatternSet({}).count_matches("A.ZIP"), 0u);
+}
+
 }  // namespace
 }  // namespace talvenor

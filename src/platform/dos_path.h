@@ -27,6 +27,22 @@ std::optional<std::string> resolve_dos_path(std::string_view dos_path, const Env
 // empty and holds no wildcard. "C:.ASC", ".ASC" and "*.ASC" do not.
 bool names_creatable_file(std::string_view dos_path);
 
+// While one lives, step 3 keeps the listings of the directories it looks
+// into (those of at most 4096 names), so that many paths through the same
+// directories list each of them once: for a pass over a tree that does not
+// change meanwhile, such as the census. Thread-safe; nested ones share the
+// outermost one's listings.
+class CaseLookupCache {
+ public:
+  CaseLookupCache();
+  ~CaseLookupCache();
+  CaseLookupCache(const CaseLookupCache&) = delete;
+  CaseLookupCache& operator=(const CaseLookupCache&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
 // Step 3 alone, on a host path.
 std::string resolve_host_case(std::string_view host_path);
 

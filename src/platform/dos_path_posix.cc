@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
@@ -17,11 +22,42 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A directory's names as the case lookup needs them: each name as it is,
+// and for each upper-cased form the first name of that form in byte order.
+struct CaseListing {
+  std::unordered_set<std::string> names;
+  std::unordered_map<std::string, std::string> first_by_upper;
+};
+
+// Lists `dir`; nullopt when it cannot be listed, or when it holds more
+// than `limit` names (then it is not worth keeping).
+std::optional<CaseListing> list_for_case(const std::string& dir, std::size_t limit) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) {
+    // Out of memory is not a missing name: it ends the run as such.
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return std::nullopt;
+  }
+  CaseListing listing;
+  while (const dirent* e = ::readdir(d)) {
+    if (listing.names.size() >= limit) {
+      ::closedir(d);
+      return std::nullopt;
+    }
+    std::string name(e->d_name);
+    std::string upper = ascii_upper(name);
+    auto [it, inserted] = listing.first_by_upper.try_emplace(upper, name);
+    if (!inserted && name < it->second) it->second = name;
+    listing.names.insert(std::move(name));
+  }
+  ::closedir(d);
+  return listing;
+}
+
 // The entry of `dir` equal to `name` ignoring case, first in byte order.
 std::optional<std::string> find_ignoring_case(const std::string& dir, std::string_view name) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) {
-    // Out of memory is not a missing name: it ends the run as such.
     if (errno == ENOMEM) throw std::bad_alloc();
     return std::nullopt;
   }
@@ -36,7 +72,49 @@ std::optional<std::string> find_ignoring_case(const std::string& dir, std::strin
   return best;
 }
 
+// The listings kept while a CaseLookupCache lives.
+struct CaseCacheState {
+  static constexpr std::size_t kLargestDirectory = 4096;
+  std::mutex mutex;
+  // nullopt: listed once and found too large or unlistable; not kept.
+  std::unordered_map<std::string, std::optional<CaseListing>> listings;
+};
+
+CaseCacheState* g_case_cache = nullptr;
+
+// Where `component` of `parent` resolves to, from a kept listing; nullopt
+// when no listing of `parent` is kept (the caller looks on disk).
+std::optional<std::string> cached_lookup(const std::string& parent, std::string_view component) {
+  CaseCacheState& cache = *g_case_cache;
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  auto it = cache.listings.find(parent);
+  if (it == cache.listings.end()) {
+    it = cache.listings.emplace(parent, list_for_case(parent, CaseCacheState::kLargestDirectory))
+             .first;
+  }
+  if (!it->second) return std::nullopt;
+  const CaseListing& listing = *it->second;
+  std::string name(component);
+  if (listing.names.count(name) != 0) return name;
+  auto match = listing.first_by_upper.find(ascii_upper(name));
+  return match == listing.first_by_upper.end() ? name : match->second;
+}
+
 }  // namespace
+
+CaseLookupCache::CaseLookupCache() {
+  if (g_case_cache == nullptr) {
+    g_case_cache = new CaseCacheState;
+    owner_ = true;
+  }
+}
+
+CaseLookupCache::~CaseLookupCache() {
+  if (owner_) {
+    delete g_case_cache;
+    g_case_cache = nullptr;
+  }
+}
 
 std::string resolve_host_case(std::string_view host_path) {
   std::string resolved;
@@ -54,8 +132,14 @@ std::string resolve_host_case(std::string_view host_path) {
     if (!resolved.empty() && resolved.back() != '/') resolved += '/';
     std::string parent = resolved;
     std::string candidate = resolved + std::string(component);
-    if (component != "." && component != ".." && !exists(candidate)) {
-      if (auto match = find_ignoring_case(parent, component)) candidate = parent + *match;
+    if (component != "." && component != "..") {
+      std::optional<std::string> kept;
+      if (g_case_cache != nullptr) kept = cached_lookup(parent, component);
+      if (kept) {
+        candidate = parent + *kept;
+      } else if (!exists(candidate)) {
+        if (auto match = find_ignoring_case(parent, component)) candidate = parent + *match;
+      }
     }
     resolved = std::move(candidate);
   }
