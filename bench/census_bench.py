@@ -84,7 +84,7 @@ def commands_for(root, areas, talvenor, floor):
         cmds["talvenor --jobs=%d" % w] = ([talvenor, "--quiet", "--jobs=%d" % w], run_dir)
     cmds["talvenor (default)"] = ([talvenor, "--quiet"], run_dir)
     cmds["floor"] = ([floor] + dirs, root)
-    cmds["find | awk"] = (["/bin/sh", "-c", "find %s -mindepth 2 -maxdepth 2 -type f "
+    cmds["find + awk"] = (["/bin/sh", "-c", "find %s -mindepth 2 -maxdepth 2 -type f "
                            "-printf '%%s\\n' | awk '{s+=$1} END {print NR, s}'" % files_dir],
                           root)
     cmds["du -sb"] = (["du", "-sb", files_dir], root)
@@ -166,40 +166,57 @@ def report(title, medians, rss, lines):
     print("\n".join(lines[-len(medians) - 4:]))
 
 
-def plot(results, path):
+def plot(results, path, cores):
+    """Time against workers, one line per tree and cache state, gdu dashed."""
     if not shutil.which("gnuplot"):
         print("no gnuplot: no plot")
         return
     data = tempfile.NamedTemporaryFile("w", suffix=".dat", delete=False)
-    blocks = []
     for title, medians in results:
         data.write("# %s\n" % title)
         for w in WORKERS:
-            data.write("%d %.4f %.4f %.4f\n" % (w, medians["talvenor --jobs=%d" % w],
-                                               medians["floor"], medians.get("gdu -n", 0)))
-        data.write("\n\n")
-        blocks.append(title)
+            data.write("%d %.4f %.4f\n" % (w, medians["talvenor --jobs=%d" % w],
+                                           medians.get("gdu -n", 0)))
+        data.write("%d %.4f %.4f\n\n\n" % (cores, medians["talvenor (default)"],
+                                             medians.get("gdu -n", 0)))
     data.close()
-    script = ["set terminal pngcairo size 900,600 noenhanced" if subprocess.run(
-        ["gnuplot", "-e", "set terminal pngcairo"], capture_output=True).returncode == 0
-        else "set terminal png size 900,600",
+    script = ["set terminal pngcairo size 1000,700 noenhanced font ',11'",
               "set output '%s'" % path,
-              "set title 'talvenor census: time against workers (30 patterns)'",
-              "set xlabel 'workers (--jobs)'", "set ylabel 'seconds (median)'",
-              "set logscale xy", "set xtics (1, 2, 4, 8)", "set key outside right",
-              "set grid"]
+              'set title "talvenor census, 200 areas, 30 patterns: median time against workers\\n'
+              '(the last point is the default, %d workers; dashed: gdu -n on the same tree)"'
+              % cores,
+              "set xrange [0.9:%d]" % (cores * 1.3),
+              "set xlabel 'workers (--jobs)'", "set ylabel 'seconds'",
+              "set logscale xy", "set xtics (1, 2, 4, 8, %d)" % cores, "set grid",
+              "set key outside bottom center horizontal maxrows 2"]
+    colours = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b"]
     parts = []
-    for i, title in enumerate(blocks):
-        parts.append("'%s' index %d using 1:2 with linespoints title 'talvenor, %s'" %
-                     (data.name, i, title))
-        parts.append("'%s' index %d using 1:3 with lines dashtype 2 title 'floor, %s'" %
-                     (data.name, i, title))
-        parts.append("'%s' index %d using 1:4 with lines dashtype 3 title 'gdu, %s'" %
-                     (data.name, i, title))
+    for i, (title, _) in enumerate(results):
+        colour = colours[i % len(colours)]
+        parts.append("'%s' index %d using 1:2 with linespoints lw 2 lc rgb '%s' title '%s'" %
+                     (data.name, i, colour, title))
+        parts.append("'%s' index %d using 1:3 with lines dashtype 2 lc rgb '%s' notitle" %
+                     (data.name, i, colour))
     script.append("plot " + ", ".join(parts))
     subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
     os.unlink(data.name)
     print("plot: " + path)
+
+
+def read_markdown(path):
+    """The results of an earlier --markdown file, for --replot."""
+    results, title, medians = [], None, {}
+    for line in open(path):
+        if line.startswith("### "):
+            if title:
+                results.append((title, medians))
+            title, medians = line[4:].strip(), {}
+        elif line.startswith("| ") and " s |" in line:
+            cells = [x.strip() for x in line.strip().strip("|").split(" | ")]
+            medians[cells[0]] = float(cells[1].split()[0])
+    if title:
+        results.append((title, medians))
+    return results
 
 
 def main():
@@ -214,7 +231,12 @@ def main():
     p.add_argument("--cold", action="store_true", help="also cold, on a remounted ext4 image")
     p.add_argument("--markdown", help="write the tables to this file")
     p.add_argument("--plot", help="write a PNG of time against workers")
+    p.add_argument("--replot", help="only redraw --plot from this earlier --markdown file")
     o = p.parse_args()
+    cores = len(os.sched_getaffinity(0))
+    if o.replot:
+        plot(read_markdown(o.replot), o.plot, cores)
+        return
     talvenor, floor = os.path.abspath(o.talvenor), os.path.abspath(o.floor)
     make_filecfg = os.path.abspath(o.make_filecfg)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "HOME": "/tmp"}
@@ -256,7 +278,7 @@ def main():
         with open(o.markdown, "w") as f:
             f.write("\n".join(lines) + "\n")
     if o.plot:
-        plot(results, o.plot)
+        plot(results, o.plot, cores)
 
 
 if __name__ == "__main__":
