@@ -16,12 +16,17 @@ std::optional<std::string> map_dos_path(std::string_view dos_path, const EnvLook
     std::string var = "TALVENOR_DRIVE_";
     var += ascii_upper(dos_path[0]);
     std::optional<std::string> root = env(var);
-    if (!root || root->empty()) return std::nullopt;
-    host = *root;
-    host += '/';
+    if (root && !root->empty()) {
+      host = *root;
+      host += kHostSeparator;
+    } else if (std::optional<std::string> own = unmapped_drive_root(dos_path[0])) {
+      host = *own;
+    } else {
+      return std::nullopt;
+    }
     dos_path.remove_prefix(2);
   }
-  for (char c : dos_path) host += (c == '\\') ? '/' : c;
+  host += host_path_text(dos_path);
   return host;
 }
 

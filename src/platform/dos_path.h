@@ -15,6 +15,16 @@
 
 namespace talvenor {
 
+// The host's own parts of steps 1 and 2, one per platform:
+// The separator of host path components ('/' on POSIX).
+extern const char kHostSeparator;
+// A drive without a mapping: nullopt when it cannot be reached (POSIX), or
+// the host's own drive (Windows: the letter as it is).
+std::optional<std::string> unmapped_drive_root(char letter);
+// A DOS path text (without its drive) in the host's form: backslashes
+// become slashes on POSIX; on Windows the code page 437 text becomes UTF-8.
+std::string host_path_text(std::string_view dos_text);
+
 // Steps 1 and 2 only. Returns nullopt when the path names a drive that has
 // no mapping: such a path can never be reached.
 std::optional<std::string> map_dos_path(std::string_view dos_path, const EnvLookup& env);

@@ -102,6 +102,18 @@ std::optional<std::string> cached_lookup(const std::string& parent, std::string_
 
 }  // namespace
 
+const char kHostSeparator = '/';
+
+std::optional<std::string> unmapped_drive_root(char) { return std::nullopt; }
+
+std::string host_path_text(std::string_view dos_text) {
+  std::string host(dos_text);
+  for (char& c : host) {
+    if (c == '\\') c = '/';
+  }
+  return host;
+}
+
 CaseLookupCache::CaseLookupCache() {
   if (g_case_cache == nullptr) {
     g_case_cache = new CaseCacheState;

@@ -2,6 +2,7 @@
 // the lock that keeps two runs from mixing them. All paths are host paths.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,10 +40,10 @@ class DirectoryLock {
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
   ~DirectoryLock();
-  bool locked() const { return fd_ >= 0; }
+  bool locked() const { return handle_ != -1; }
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // the host's open directory or lock file
 };
 
 // The directory part of a host path ("." when it has none).

@@ -245,10 +245,10 @@ DirectoryLock::DirectoryLock(const std::string& directory) {
     ::close(fd);
     return;
   }
-  fd_ = fd;
+  handle_ = fd;
   // Holding the lock, no other run is writing here: every temporary file
   // left is a killed run's.
-  int list_fd = ::dup(fd_);
+  int list_fd = ::dup(fd);
   if (list_fd < 0) return;
   DIR* dir = ::fdopendir(list_fd);
   if (dir == nullptr) {
@@ -257,14 +257,14 @@ DirectoryLock::DirectoryLock(const std::string& directory) {
   }
   while (const dirent* entry = ::readdir(dir)) {
     if (std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) {
-      ::unlinkat(fd_, entry->d_name, 0);
+      ::unlinkat(fd, entry->d_name, 0);
     }
   }
   ::closedir(dir);
 }
 
 DirectoryLock::~DirectoryLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  if (handle_ != -1) ::close(static_cast<int>(handle_));  // closing releases the lock
 }
 
 void remove_pending_temporary() noexcept {

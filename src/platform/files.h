@@ -27,7 +27,7 @@ class InputFile {
   std::optional<std::size_t> read_some(std::span<char> buffer);
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // the host's open file: a descriptor or a HANDLE
 };
 
 // A file read in fixed-size records.

@@ -13,7 +13,7 @@
 namespace talvenor {
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 InputFile::Open InputFile::open(const std::string& path) {
@@ -28,30 +28,18 @@ InputFile::Open InputFile::open(const std::string& path) {
     ::close(fd);
     return directory ? Open::kDirectory : Open::kCannotOpen;
   }
-  fd_ = fd;
+  handle_ = fd;
   return Open::kOk;
 }
 
 std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
-  if (fd_ < 0) return std::nullopt;
+  if (handle_ < 0) return std::nullopt;
   ssize_t n;
   do {
-    n = ::read(fd_, buffer.data(), buffer.size());
+    n = ::read(static_cast<int>(handle_), buffer.data(), buffer.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) return std::nullopt;
   return static_cast<std::size_t>(n);
-}
-
-RecordFile::Read RecordFile::read(std::span<std::uint8_t> record) {
-  std::size_t filled = 0;
-  while (filled < record.size()) {
-    std::optional<std::size_t> n =
-        file_.read_some({reinterpret_cast<char*>(record.data()) + filled, record.size() - filled});
-    if (!n) return Read::kError;
-    if (*n == 0) return Read::kEnd;
-    filled += *n;
-  }
-  return Read::kRecord;
 }
 
 struct DirectoryScan::Handle {

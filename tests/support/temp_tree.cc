@@ -1,21 +1,30 @@
 #include "temp_tree.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace fs = std::filesystem;
 
 namespace talvenor::testing {
 
 TempTree::TempTree() {
-  std::string templ = (fs::temp_directory_path() / "talvenor-test-XXXXXX").string();
-  if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = templ;
+  // A new directory of this process's own; create_directory fails when
+  // the name is taken, so a clash only means another try.
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path dir = fs::temp_directory_path() / ("talvenor-test-" + std::to_string(random()));
+    if (fs::create_directory(dir)) {
+      root_ = dir.string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
 }
 
 TempTree::~TempTree() {

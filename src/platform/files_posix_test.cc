@@ -1,5 +1,3 @@
-#include "platform/files.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -8,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/files.h"
 #include "temp_tree.h"
 
 namespace talvenor {

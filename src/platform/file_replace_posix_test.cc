@@ -1,11 +1,10 @@
-#include "platform/file_replace.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/file_replace.h"
 #include "temp_tree.h"
 
 namespace talvenor {

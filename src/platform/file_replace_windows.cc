@@ -1,0 +1,156 @@
+// Atomic replacement and the folder lock, on Windows.
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "platform/ascii.h"
+#include "platform/file_replace.h"
+#include "platform/wide_windows.h"
+
+namespace talvenor {
+namespace {
+
+// The temporary file's name while it exists, for the console handler,
+// which runs in a thread of its own.
+wchar_t g_pending_name[MAX_PATH * 4];
+std::atomic<bool> g_pending{false};
+
+void register_pending(const std::wstring& name) {
+  if (name.size() >= sizeof g_pending_name / sizeof g_pending_name[0]) return;
+  std::memcpy(g_pending_name, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+  g_pending = true;
+}
+
+void discard(const std::wstring& name) {
+  DeleteFileW(name.c_str());
+  g_pending = false;
+}
+
+// The devices DOS and Windows find under these names in every folder.
+bool is_device_name(const std::wstring& path) {
+  std::size_t cut = path.find_last_of(L"\\/:");
+  std::wstring name = path.substr(cut == std::wstring::npos ? 0 : cut + 1);
+  name = name.substr(0, name.find(L'.'));
+  std::string upper;
+  for (wchar_t c : name) upper += c < 0x80 ? ascii_upper(static_cast<char>(c)) : '?';
+  static const char* const kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1",  "COM2",
+                                         "COM3", "COM4", "COM5", "COM6", "COM7",  "COM8",
+                                         "COM9", "LPT1", "LPT2", "LPT3", "LPT4",  "LPT5",
+                                         "LPT6", "LPT7", "LPT8", "LPT9", "CLOCK$"};
+  for (const char* device : kDevices) {
+    if (upper == device) return true;
+  }
+  return false;
+}
+
+bool write_all(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+std::wstring directory_of_wide(const std::wstring& path) {
+  std::size_t cut = path.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) return L".";
+  if (cut == 0 || (cut == 2 && path[1] == L':')) return path.substr(0, cut + 1);
+  return path.substr(0, cut);
+}
+
+}  // namespace
+
+std::string directory_of(const std::string& path) { return narrow(directory_of_wide(wide(path))); }
+
+ReplaceStatus replace_file(const std::string& path, std::string_view contents) {
+  std::wstring target = wide(path);
+  if (is_device_name(target)) return ReplaceStatus::kOpenError;
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  bool have_old = attributes != INVALID_FILE_ATTRIBUTES;
+  // A folder or a link at the name: never written through.
+  if (have_old && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                 FILE_ATTRIBUTE_DEVICE))) {
+    return ReplaceStatus::kOpenError;
+  }
+  std::wstring dir = directory_of_wide(target);
+  DWORD dir_attributes = GetFileAttributesW(dir.c_str());
+  if (dir_attributes == INVALID_FILE_ATTRIBUTES || !(dir_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return ReplaceStatus::kOpenError;
+  }
+  static unsigned counter = 0;
+  std::wstring temp;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = dir;
+    if (temp.back() != L'\\' && temp.back() != L'/') temp += L'\\';
+    temp += wide(std::string(kTemporaryPrefix) + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(++counter));
+    h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      return ReplaceStatus::kOpenError;
+    }
+    if (h != INVALID_HANDLE_VALUE) register_pending(temp);
+  }
+  if (h == INVALID_HANDLE_VALUE) return ReplaceStatus::kOpenError;
+  bool ok = write_all(h, contents) && FlushFileBuffers(h);
+  ok = CloseHandle(h) && ok;
+  if (!ok) {
+    discard(temp);
+    return ReplaceStatus::kWriteError;
+  }
+  // ReplaceFileW keeps the old file's attributes and security; where it
+  // cannot be used (a new file, some shares), a write-through rename.
+  bool replaced = have_old && ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  if (!replaced && !MoveFileExW(temp.c_str(), target.c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD error = GetLastError();
+    discard(temp);
+    return error == ERROR_ACCESS_DENIED || error == ERROR_PATH_NOT_FOUND
+               ? ReplaceStatus::kOpenError
+               : ReplaceStatus::kWriteError;
+  }
+  g_pending = false;
+  return ReplaceStatus::kOk;
+}
+
+DirectoryLock::DirectoryLock(const std::string& directory) {
+  // Windows locks no folder: a hidden lock file in it stands for the folder.
+  std::wstring dir = wide(directory);
+  if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+  std::wstring lock = dir + L".talvenor-lock";
+  HANDLE h = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  OVERLAPPED whole{};
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    CloseHandle(h);
+    return;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  // Holding the lock, every temporary file left here is a killed run's.
+  WIN32_FIND_DATAW data;
+  std::wstring pattern = dir + wide(std::string(kTemporaryPrefix)) + L"*";
+  HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    DeleteFileW((dir + data.cFileName).c_str());
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));  // releases the lock
+}
+
+void remove_pending_temporary() noexcept {
+  if (g_pending) DeleteFileW(g_pending_name);
+}
+
+}  // namespace talvenor
