@@ -18,7 +18,11 @@ std::optional<std::string> map_dos_path(std::string_view dos_path, const EnvLook
     std::optional<std::string> root = env(var);
     if (root && !root->empty()) {
       host = *root;
-      host += kHostSeparator;
+      // One separator between the folder and the rest: "X:\FILES" and
+      // "X:FILES" both lead into it.
+      bool separated = host.back() == '/' || host.back() == kHostSeparator ||
+                       (dos_path.size() > 2 && (dos_path[2] == '\\' || dos_path[2] == '/'));
+      if (!separated) host += kHostSeparator;
     } else if (std::optional<std::string> own = unmapped_drive_root(dos_path[0])) {
       host = *own;
     } else {

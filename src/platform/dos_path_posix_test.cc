@@ -13,9 +13,10 @@ TEST(DosPath, MapsDrivesAndBackslashes) {
     const char* dos;
     std::optional<std::string> host;
   } cases[] = {
-      {"C:\\QBBS\\FILECFG.DAT", "/srv/bbs/c//QBBS/FILECFG.DAT"},
-      {"c:\\qbbs", "/srv/bbs/c//qbbs"},
+      {"C:\\QBBS\\FILECFG.DAT", "/srv/bbs/c/QBBS/FILECFG.DAT"},
+      {"c:\\qbbs", "/srv/bbs/c/qbbs"},
       {"C:FILES", "/srv/bbs/c/FILES"},
+      {"C:/FILES", "/srv/bbs/c/FILES"},
       {"D:\\X", std::nullopt},  // an empty mapping reaches nothing
       {"E:\\X", std::nullopt},  // no mapping at all
       {"TXT\\FILES.ASC", "TXT/FILES.ASC"},

@@ -26,6 +26,8 @@ A case is a folder (see README.md beside this file):
                                      needs root, else the case is skipped
                  shim WHAT           load the fault shim (tests/support/
                                      fault_shim.cc) with TALVENOR_SHIM=WHAT
+  posix-only   present: the case runs on POSIX hosts only; the file says why
+               (with --windows the case is skipped)
   tty          present: standard error is a pseudo-terminal (colour console)
   closed-stderr  present: standard error is a pipe nobody reads (closed)
   tmpfs        present: the scratch tree is on /dev/shm (files up to 2^63-1
@@ -42,6 +44,12 @@ run: no stray writes. A run that takes longer than a minute fails (a hang).
 The run gets only TZ=UTC, a fixed SOURCE_DATE_EPOCH, PATH and the case's env.
 --update rewrites expected/ from what the run produced: review the diff.
 Exit code 77 means skipped (CTest's SKIP_RETURN_CODE).
+
+--windows runs a Windows build under --emulator (Wine): the scratch tree's
+paths in env read Z:\..., standard output is compared with CR LF line ends,
+and the hidden lock file the Windows build keeps beside its bulletins is
+allowed. Setup directives that Windows has no form for (FIFOs, links,
+owners, devices, the shim, a file-size limit) skip the case.
 """
 
 import argparse
@@ -75,6 +83,16 @@ def read_lines(path):
         return [line.rstrip("\n") for line in f if line.rstrip("\n") != ""]
 
 
+WINDOWS = False     # set by --windows
+EMULATOR = []       # the command that runs a Windows program here
+LOCK_FILE = ".talvenor-lock"
+
+
+def host_path(path):
+    """The path as the program under test sees it."""
+    return "Z:" + path.replace("/", "\\") if WINDOWS else path
+
+
 def build_tree(case, root, make_filecfg, options):
     tree = os.path.join(case, "tree")
     if os.path.isdir(tree):
@@ -90,8 +108,11 @@ def build_tree(case, root, make_filecfg, options):
         words = line.split()
         verb, rest = words[0], words[1:]
         at = lambda p: os.path.join(root, p)
+        if WINDOWS and verb in ("fifo", "link", "chown", "device", "shim", "fsize"):
+            raise Skip("no Windows form for the setup directive '%s'" % verb)
         if verb == "filecfg":
-            subprocess.run([make_filecfg, at(rest[0]), at(rest[1])], check=True)
+            subprocess.run(EMULATOR + [make_filecfg, host_path(at(rest[0])), host_path(at(rest[1]))],
+                           check=True)
         elif verb == "size":
             os.makedirs(os.path.dirname(at(rest[0])), exist_ok=True)
             with open(at(rest[0]), "wb") as f:
@@ -168,7 +189,13 @@ def run_case(case, talvenor, make_filecfg, root, shim_library, jobs):
         env["ASAN_OPTIONS"] = "verify_asan_link_order=0"
     for line in read_lines(os.path.join(case, "env")):
         key, _, value = line.partition("=")
-        env[key] = value.replace("@ROOT@", root)
+        if WINDOWS and "@ROOT@" in value:
+            value = value.replace("/", "\\")
+        env[key] = value.replace("@ROOT@", host_path(root))
+    if WINDOWS:
+        for key in ("WINEPREFIX", "WINEDEBUG", "TALVENOR_WINEPREFIX"):
+            if key in os.environ:
+                env[key] = os.environ[key]
     args = read_lines(os.path.join(case, "args"))
     if jobs:
         # First, so that it can never be the word after -F.
@@ -209,12 +236,13 @@ def run_case(case, talvenor, make_filecfg, root, shim_library, jobs):
         os.close(write_end)
         stdout, stderr = proc.stdout, b""
     else:
-        proc = subprocess.run([talvenor] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                              capture_output=True, preexec_fn=limit, timeout=TIMEOUT)
+        proc = subprocess.run(EMULATOR + [talvenor] + args, cwd=cwd, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, preexec_fn=limit,
+                              timeout=TIMEOUT)
         stdout, stderr = proc.stdout, proc.stderr
     # Host paths in the output name the scratch tree as @ROOT@.
-    stdout = stdout.replace(root.encode(), b"@ROOT@")
-    stderr = stderr.replace(root.encode(), b"@ROOT@")
+    stdout = stdout.replace(host_path(root).encode(), b"@ROOT@").replace(root.encode(), b"@ROOT@")
+    stderr = stderr.replace(host_path(root).encode(), b"@ROOT@").replace(root.encode(), b"@ROOT@")
     outputs = {"rc": ("%d\n" % proc.returncode).encode(), "stdout": stdout, "stderr": stderr}
     return outputs, before
 
@@ -251,7 +279,8 @@ def check_owners(case, root, failures):
 def check_unchanged(before, after, allowed, failures):
     for rel in sorted(set(before) | set(after)):
         if rel in allowed or rel.startswith(TEMPORARY_PREFIX) or \
-                os.path.basename(rel).startswith(TEMPORARY_PREFIX):
+                os.path.basename(rel).startswith(TEMPORARY_PREFIX) or \
+                (WINDOWS and os.path.basename(rel) == LOCK_FILE):
             continue
         if before.get(rel) != after.get(rel):
             if before.get(rel, ("",))[0] == "dir" and after.get(rel, ("",))[0] == "dir":
@@ -267,12 +296,23 @@ def main():
     parser.add_argument("--shim", default="", help="the fault shim library")
     parser.add_argument("--jobs", type=int, default=0,
                         help="run with --jobs=N; every N must give the same expected files")
+    parser.add_argument("--windows", action="store_true", help="a Windows build (see above)")
+    parser.add_argument("--emulator", default="", help="runs the Windows programs (wine)")
     parser.add_argument("--update", action="store_true")
     parser.add_argument("--keep", action="store_true", help="keep the scratch tree")
     parser.add_argument("case")
     opts = parser.parse_args()
     case = os.path.abspath(opts.case)
     expected_dir = os.path.join(case, "expected")
+    global WINDOWS, EMULATOR
+    WINDOWS = opts.windows
+    EMULATOR = [opts.emulator] if opts.emulator else []
+    if WINDOWS:
+        for marker in ("posix-only", "tty", "closed-stderr"):
+            if os.path.exists(os.path.join(case, marker)):
+                why = " ".join(read_lines(os.path.join(case, marker))) or marker
+                print("skipped on Windows: " + why)
+                return SKIP
 
     base = None
     if os.path.exists(os.path.join(case, "tmpfs")):
@@ -321,6 +361,8 @@ def main():
         for name, data in outputs.items():
             path = os.path.join(expected_dir, name)
             want = open(path, "rb").read() if os.path.exists(path) else b""
+            if WINDOWS and name == "stdout":
+                want = want.replace(b"\n", b"\r\n")  # standard output in CR LF, as on DOS
             if want != data:
                 failures.append(diff(name, want, data))
         allowed = set(unstable)
