@@ -12,97 +12,111 @@ using namespace bulletin_parts;
 
 constexpr std::string_view kReset = "\x1b[0m";
 
-// Collects one line: colour sequences and visible text, counting only the
-// visible columns.
-class AnsiLine {
+// Collects the segments of one line.
+class LineBuilder {
  public:
-  explicit AnsiLine(std::string& out) : out_(out) {}
-  AnsiLine& colour(const std::string& sgr) {
-    out_.append(sgr);
+  LineBuilder& colour(std::size_t slot) {
+    line_.segments.push_back({slot, {}});
     return *this;
   }
-  AnsiLine& text(std::string_view visible) {
-    out_.append(visible);
-    width_ += visible.size();
+  LineBuilder& text(std::string_view visible) {
+    line_.segments.back().text.append(visible);
     return *this;
   }
-  AnsiLine& blanks(std::size_t count) {
-    out_.append(count, ' ');
-    width_ += count;
+  LineBuilder& blanks(std::size_t count) {
+    line_.segments.back().text.append(count, ' ');
     return *this;
   }
-  // Fills to 79 columns, then the reset and the line end.
-  void end() {
-    if (width_ < kLineWidth) blanks(kLineWidth - width_);
-    out_.append(kReset);
-    out_.append("\r\n");
-  }
+  ColouredLine done() { return std::move(line_); }
 
  private:
-  std::string& out_;
-  std::size_t width_ = 0;
+  ColouredLine line_;
 };
 
 }  // namespace
 
-std::string compose_ansi_bulletin(const BulletinData& data) {
-  const RunSettings& s = data.settings;
-  auto c = [&](std::size_t n) -> const std::string& { return s.colours[n].sgr; };
-  std::string out;
-  auto rule = [&] { AnsiLine(out).colour(c(0)).text(kRuleLine).end(); };
+std::size_t ColouredLine::width() const {
+  std::size_t width = 0;
+  for (const ColouredSegment& s : segments) width += s.text.size();
+  return width;
+}
 
+std::vector<ColouredLine> coloured_bulletin_lines(const BulletinData& data) {
+  const RunSettings& s = data.settings;
+  std::vector<ColouredLine> lines;
+  auto rule = [&] { lines.push_back(LineBuilder().colour(0).text(kRuleLine).done()); };
   rule();
   {
     Margins m = ansi_margins(s.title.size());
-    AnsiLine(out).colour(c(1)).blanks(m.before).text(s.title).end();
+    lines.push_back(LineBuilder().colour(1).blanks(m.before).text(s.title).done());
   }
   {
     Margins m = ansi_margins(kTimestampLabel.size() + data.timestamp_text.size());
-    AnsiLine(out)
-        .colour(c(2))
-        .blanks(m.before)
-        .text(kTimestampLabel)
-        .colour(c(3))
-        .text(data.timestamp_text)
-        .end();
+    lines.push_back(LineBuilder()
+                        .colour(2)
+                        .blanks(m.before)
+                        .text(kTimestampLabel)
+                        .colour(3)
+                        .text(data.timestamp_text)
+                        .done());
   }
   rule();
   {
     Margins m = ansi_margins(plain_totals_text(data).size());
-    AnsiLine(out)
-        .colour(c(5))
-        .blanks(m.before)
-        .text(std::to_string(data.table.area_count()))
-        .colour(c(4))
-        .text(" Areas containing ")
-        .colour(c(5))
-        .text(group_number(data.tally.total_files, 0) + " ")
-        .colour(c(4))
-        .text("files occupying ")
-        .colour(c(5))
-        .text(group_number(data.tally.total_bytes, 0) + " ")
-        .colour(c(4))
-        .text("bytes")
-        .end();
+    lines.push_back(LineBuilder()
+                        .colour(5)
+                        .blanks(m.before)
+                        .text(std::to_string(data.table.area_count()))
+                        .colour(4)
+                        .text(" Areas containing ")
+                        .colour(5)
+                        .text(group_number(data.tally.total_files, 0) + " ")
+                        .colour(4)
+                        .text("files occupying ")
+                        .colour(5)
+                        .text(group_number(data.tally.total_bytes, 0) + " ")
+                        .colour(4)
+                        .text("bytes")
+                        .done());
   }
-  AnsiLine(out).colour(c(0)).end();
-  AnsiLine(out).colour(c(6)).text(kColumnHeader).end();
-  AnsiLine(out).colour(c(0)).end();
+  lines.push_back(LineBuilder().colour(0).done());
+  lines.push_back(LineBuilder().colour(6).text(kColumnHeader).done());
+  lines.push_back(LineBuilder().colour(0).done());
   for (std::size_t i = 0; i < data.table.area_count(); ++i) {
     RowFields f = row_fields(data, i);
-    AnsiLine(out)
-        .colour(c(7))
-        .text(f.description)
-        .colour(c(8))
-        .text(f.files)
-        .colour(c(9))
-        .text(f.bytes)
-        .colour(c(10))
-        .text(f.percent)
-        .end();
+    lines.push_back(LineBuilder()
+                        .colour(7)
+                        .text(f.description)
+                        .colour(8)
+                        .text(f.files)
+                        .colour(9)
+                        .text(f.bytes)
+                        .colour(10)
+                        .text(f.percent)
+                        .done());
   }
   rule();
-  AnsiLine(out).colour(s.footer_colour.sgr).text(footer_text()).end();
+  lines.push_back(LineBuilder().colour(kFooterColourSlot).text(footer_text()).done());
+  // Every line shows 79 columns: the last colour fills the rest.
+  for (ColouredLine& line : lines) {
+    std::size_t width = line.width();
+    if (width < kLineWidth) line.segments.back().text.append(kLineWidth - width, ' ');
+  }
+  return lines;
+}
+
+std::string compose_ansi_bulletin(const BulletinData& data) {
+  const RunSettings& s = data.settings;
+  std::string out;
+  for (const ColouredLine& line : coloured_bulletin_lines(data)) {
+    for (const ColouredSegment& segment : line.segments) {
+      out.append(segment.colour == kFooterColourSlot ? s.footer_colour.sgr
+                                                     : s.colours[segment.colour].sgr);
+      out.append(segment.text);
+    }
+    out.append(kReset);
+    out.append("\r\n");
+  }
   return out;
 }
 

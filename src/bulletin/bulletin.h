@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "areas/area_table.h"
 #include "census/area_tally.h"
@@ -28,6 +29,20 @@ inline constexpr char kMakersNotice[] = "(c) 2026 The Talvenor Developers";
 // The whole file, with CR LF line ends.
 std::string compose_plain_bulletin(const BulletinData& data);
 std::string compose_ansi_bulletin(const BulletinData& data);
+
+// The ANSI bulletin as coloured text, for writers other than the ANSI one:
+// each segment is shown in one colour role, COLOR0 to COLOR10 (0 to 10) or
+// the footer's (kFooterColourSlot); each line is 79 columns.
+inline constexpr std::size_t kFooterColourSlot = 11;
+struct ColouredSegment {
+  std::size_t colour;
+  std::string text;  // code page 437 bytes
+};
+struct ColouredLine {
+  std::vector<ColouredSegment> segments;
+  std::size_t width() const;
+};
+std::vector<ColouredLine> coloured_bulletin_lines(const BulletinData& data);
 
 // Write `bulletin_path` followed by ".ASC" or ".ANS", replacing an existing
 // file only once the new one is complete. Fail with "Open error on %s." or

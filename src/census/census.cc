@@ -193,12 +193,14 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
   CaseLookupCache case_cache;
   // Areas are counted in any order; sums and console lines follow area
   // order, so every number of workers gives the same bytes.
+  tally.area_unlisted.assign(table.area_count(), {});
   InOrder<AreaCount> in_order(table.area_count(), [&](std::size_t a, AreaCount& count) {
     tally.area_files[a] = count.files;
     tally.area_bytes[a] = count.bytes;
     tally.total_files = saturating_add(tally.total_files, count.files);
     tally.total_bytes = saturating_add(tally.total_bytes, count.bytes);
     progress.area_done(table.entries[a], count);
+    tally.area_unlisted[a] = std::move(count.unlisted);
   });
   run_in_parallel(table.area_count(), workers, [&](std::size_t a) {
     in_order.finished(a, count_area(table.entries[a], searches, env));

@@ -25,12 +25,6 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
                              const EnvLookup& env, Console& console, AreaTally& tally,
                              unsigned workers = 1);
 
-// A directory of an area that could not be listed.
-struct UnlistedDirectory {
-  std::string dos_directory;  // as composed, with its final separator
-  std::string reason;         // "not found", "drive C: is not mapped", ...
-};
-
 // The directories the census lists for an area, in the order in which the
 // file specs first name them, as DOS texts with their final separator.
 std::vector<std::string> census_directories(const AreaEntry& area, const FileSpecList& file_specs);

@@ -32,11 +32,12 @@ struct Keyword {
   ValueKind kind;
   int colour;  // colour index for kColour, -1 for BACKGROUND
   AccessFilter RunSettings::*filter;
+  std::string RunSettings::*path = nullptr;  // the field a kPath keyword sets
 };
 
 // In the order of comparison: the first that matches is taken.
 constexpr Keyword kKeywords[] = {
-    {"PATH ", ValueKind::kPath, 0, nullptr},
+    {"PATH ", ValueKind::kPath, 0, nullptr, &RunSettings::bulletin_path},
     {"TITLE ", ValueKind::kText, 0, nullptr},
     {"COLOR0 ", ValueKind::kColour, 0, nullptr},
     {"COLOR1 ", ValueKind::kColour, 1, nullptr},
@@ -57,6 +58,9 @@ constexpr Keyword kKeywords[] = {
     {"SEARCHSECFLAGS ", ValueKind::kFlagSets, 0, &RunSettings::search},
     {"TEMPLATESECFLAGS ", ValueKind::kFlagSets, 0, &RunSettings::template_filter},
     {"FILESPECS ", ValueKind::kFileSpecs, 0, nullptr},
+    // The web page and the census record; the DOS tool passes over both.
+    {"HTMLPATH ", ValueKind::kPath, 0, nullptr, &RunSettings::html_path},
+    {"JSONPATH ", ValueKind::kPath, 0, nullptr, &RunSettings::json_path},
 };
 
 std::size_t skip_blanks(std::string_view text, std::size_t pos) {
@@ -105,14 +109,14 @@ std::uint16_t low_16_bits(std::int64_t value) {
   return static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFFu);
 }
 
-void apply_path(RunSettings& settings, std::string_view value) {
+void apply_path(std::string& field, std::string_view value) {
   std::string path(trim_trailing_blanks(value));
   for (char& c : path) {
     if (c == '/') c = '\\';
   }
   if (path.size() > RunSettings::kPathLimit) path.resize(RunSettings::kPathLimit);
   if (!path.empty() && path.back() == '\\') path.pop_back();
-  settings.bulletin_path = std::move(path);
+  field = std::move(path);
 }
 
 void apply_colour(RunSettings& settings, int colour, std::string_view value) {
@@ -174,7 +178,7 @@ void apply_control_line(RunSettings& settings, std::string_view piece) {
     std::string_view value = text.substr(skip_blanks(text, keyword.word.size()));
     switch (keyword.kind) {
       case ValueKind::kPath:
-        apply_path(settings, value);
+        apply_path(settings.*keyword.path, value);
         break;
       case ValueKind::kText: {
         std::string_view title = trim_trailing_blanks(value);

@@ -41,6 +41,8 @@ struct RunSettings {
   static constexpr std::size_t kTitleLimit = 70;
 
   std::string bulletin_path = "BULLET01";
+  std::string html_path;  // HTMLPATH: the web page, written when set
+  std::string json_path;  // JSONPATH: the census record, written when set
   std::string title;
   // Element n: keyword COLORn. Rule lines red, title white, and so on.
   std::array<ColourSetting, kColourCount> colours = {{{4, {}},
