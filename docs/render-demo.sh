@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# Regenerates docs/demo-bulletin.png from the demo board's ANSI bulletin.
-# Needs Debian's ansilove (apt-get install ansilove) and a configured build/.
+# Regenerates the README's pictures of the demo board: docs/demo-bulletin.png
+# from its ANSI bulletin (Debian's ansilove) and docs/demo-page.png from its
+# web page (Chromium, headless). Needs a configured build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build --target talvenor make_filecfg
-# A fixed instant, so the picture changes only when the bulletin does.
+# A fixed instant, so the pictures change only when the bulletin does.
 SOURCE_DATE_EPOCH=1798761600 TZ=UTC \
   bash examples/run-demo.sh build/talvenor build/make_filecfg build/demo > /dev/null 2>&1
 ansilove -q -o docs/demo-bulletin.png build/demo/c/qbbs/txt/FILES.ANS
 echo "wrote docs/demo-bulletin.png"
+chromium=$(command -v chromium || command -v chromium-headless-shell)
+sandbox=()
+[ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)  # Chromium will not start as root without it
+profile=$(mktemp -d)
+"$chromium" --headless --disable-gpu --disable-background-networking --disable-component-update \
+  --disable-sync --no-first-run --hide-scrollbars --force-device-scale-factor=1 "${sandbox[@]}" \
+  --user-data-dir="$profile" --window-size=820,500 --screenshot=docs/demo-page.png \
+  "file://$PWD/build/demo/c/qbbs/txt/FILES.HTM" > /dev/null 2>&1
+rm -rf "$profile"
+echo "wrote docs/demo-page.png"

@@ -8,6 +8,12 @@
 ; Default: BULLET01 in the current directory.
 PATH C:\QBBS\TXT\FILES
 
+; The same page for the web: an HTML page that shows the ANSI bulletin as a
+; PC screen would, and a JSON record of the census (see docs/WEB.md). The
+; DOS program passes over both lines. Without them neither file is written.
+HTMLPATH C:\QBBS\TXT\FILES.HTM
+JSONPATH C:\QBBS\TXT\FILES.JSON
+
 ; Title line of the bulletin, centred, at most 70 characters.
 TITLE The Demo Board - File Areas This Week
 

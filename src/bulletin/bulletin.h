@@ -20,6 +20,7 @@ struct BulletinData {
   const AreaTable& table;
   const AreaTally& tally;
   std::string timestamp_text;
+  std::string timestamp_iso8601 = {};  // the same instant, for the census record
 };
 
 inline constexpr std::size_t kLineWidth = 79;

@@ -10,4 +10,7 @@ namespace talvenor {
 // digits.
 std::string format_timestamp(const std::tm& local);
 
+// ISO 8601 with the offset from UTC: "1991-03-05T14:07:09+00:00".
+std::string format_iso8601(const std::tm& local, long utc_offset_seconds);
+
 }  // namespace talvenor

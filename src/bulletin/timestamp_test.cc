@@ -23,5 +23,12 @@ TEST(FormatTimestamp, Fields) {
   EXPECT_EQ(format_timestamp(local_time(2026, 12, 31, 4, 9, 5, 3)), "Thu Dec 31, 2026  09:05:03");
 }
 
+TEST(FormatTimestamp, Iso8601WithOffset) {
+  std::tm t = local_time(1991, 3, 5, 2, 14, 7, 9);
+  EXPECT_EQ(format_iso8601(t, 0), "1991-03-05T14:07:09+00:00");
+  EXPECT_EQ(format_iso8601(t, 3600 + 1800), "1991-03-05T14:07:09+01:30");
+  EXPECT_EQ(format_iso8601(t, -5 * 3600), "1991-03-05T14:07:09-05:00");
+}
+
 }  // namespace
 }  // namespace talvenor

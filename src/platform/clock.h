@@ -28,4 +28,8 @@ std::time_t current_time();
 // cannot convert it or its year has no four-digit form.
 std::optional<std::tm> local_breakdown(std::time_t instant);
 
+// The local time's offset from UTC at `instant`, in seconds east of UTC
+// (TZ applies); nullopt when the host cannot tell.
+std::optional<long> utc_offset(std::time_t instant);
+
 }  // namespace talvenor

@@ -14,4 +14,11 @@ std::optional<std::tm> local_breakdown(std::time_t instant) {
   return out;
 }
 
+std::optional<long> utc_offset(std::time_t instant) {
+  std::tm out{};
+  ::tzset();
+  if (::localtime_r(&instant, &out) == nullptr) return std::nullopt;
+  return out.tm_gmtoff;
+}
+
 }  // namespace talvenor

@@ -11,6 +11,11 @@ namespace talvenor {
 // ASCII and map to themselves (the control characters included).
 char32_t cp437_to_unicode(unsigned char byte);
 
+// What a PC text screen shows for the byte: as cp437_to_unicode, but the
+// control bytes 01h-1Fh and 7Fh are the screen's symbols (smileys, arrows,
+// the house) and 00h is a blank.
+char32_t cp437_glyph(unsigned char byte);
+
 // Appends the UTF-8 form of a Unicode character.
 void append_utf8(std::string& out, char32_t character);
 

@@ -6,6 +6,7 @@
 #include "areas/area_reader.h"
 #include "bulletin/bulletin.h"
 #include "bulletin/timestamp.h"
+#include "bulletin/web.h"
 #include "census/census.h"
 #include "control/load_settings.h"
 #include "platform/clock.h"
@@ -69,6 +70,17 @@ std::string timestamp_text(const RunInstant& instant) {
   std::optional<std::tm> local = local_breakdown(instant.seconds);
   if (!local) local = local_breakdown(current_time());
   return format_timestamp(local.value_or(std::tm{}));
+}
+
+// The same instant for the census record, with its offset from UTC.
+std::string timestamp_iso8601(const RunInstant& instant) {
+  std::time_t seconds = instant.seconds;
+  std::optional<std::tm> local = local_breakdown(seconds);
+  if (!local) {
+    seconds = current_time();
+    local = local_breakdown(seconds);
+  }
+  return format_iso8601(local.value_or(std::tm{}), utc_offset(seconds).value_or(0));
 }
 
 ExitCode end_with(const Fatal& fatal, RunContext& context) {
@@ -161,12 +173,14 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     console.warning("Warning: SOURCE_DATE_EPOCH is not a valid time; the current time is used.");
   }
   console.write("\r\nBuilding Bulletin Files...");
-  BulletinData data{settings, table, tally, timestamp_text(instant)};
+  BulletinData data{settings, table, tally, timestamp_text(instant), timestamp_iso8601(instant)};
   // Both bulletins under one lock: a second run at once waits for this one.
   std::unique_ptr<DirectoryLock> lock =
       lock_bulletin_directory(settings.bulletin_path, context.env);
   if (StageResult r = write_plain_bulletin(data, context.env)) return end_with(*r, context);
   if (StageResult r = write_ansi_bulletin(data, context.env)) return end_with(*r, context);
+  if (StageResult r = write_html_page(data, context.env)) return end_with(*r, context);
+  if (StageResult r = write_json_record(data, context.env)) return end_with(*r, context);
   console.write("Done.\r\n");
   return ExitCode::kSuccess;
 }

@@ -262,7 +262,7 @@ def bulletin_files(root):
     found = []
     for dirpath, _, names in os.walk(root):
         for name in names:
-            if name.upper().endswith((".ASC", ".ANS")):
+            if name.upper().endswith((".ASC", ".ANS", ".HTM", ".JSON")):
                 found.append(os.path.relpath(os.path.join(dirpath, name), root))
     return sorted(found)
 

@@ -1,0 +1,91 @@
+// The web page: the ANSI bulletin's cells as HTML.
+#include <array>
+
+#include "bulletin/bulletin_parts.h"
+#include "bulletin/web.h"
+#include "platform/cp437.h"
+
+namespace talvenor {
+
+namespace {
+
+// The usual VGA palette of the 16 PC text colours.
+constexpr std::array<const char*, 16> kPalette = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+
+// Appends a text from outside (code page 437) as HTML text: every character
+// as the screen shows it, and never as markup.
+void append_text(std::string& out, std::string_view cp437) {
+  for (char c : cp437) {
+    char32_t u = cp437_glyph(static_cast<unsigned char>(c));
+    switch (u) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        append_utf8(out, u);
+    }
+  }
+}
+
+}  // namespace
+
+std::string compose_html_page(const BulletinData& data) {
+  const RunSettings& s = data.settings;
+  // A colour number of 16 or more has no PC colour: the screen keeps the
+  // one before it, as the ANSI sequence it makes changes nothing either.
+  std::size_t background = s.background < 8 ? s.background : 0;
+  std::string out;
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  out += "<title>";
+  append_text(out, s.title.empty() ? std::string("File Areas Statistics") : s.title);
+  out += "</title>\n<style>\n";
+  out += "body { margin: 0; padding: 1em; background: ";
+  out += kPalette[background];
+  out += "; }\n";
+  out +=
+      "pre { margin: 0; font-family: \"Perfect DOS VGA 437\", \"Courier New\", monospace; "
+      "font-size: 16px; line-height: 20px; }\n";
+  for (std::size_t i = 0; i < 16; ++i) {
+    out += ".f" + std::to_string(i) + " { color: " + kPalette[i] + "; }\n";
+  }
+  for (std::size_t i = 0; i < 8; ++i) {
+    out += ".b" + std::to_string(i) + " { background: " + kPalette[i] + "; }\n";
+  }
+  out += "</style>\n</head>\n<body>\n<pre>";
+  std::size_t foreground = 7;
+  for (const ColouredLine& line : coloured_bulletin_lines(data)) {
+    for (const ColouredSegment& segment : line.segments) {
+      std::uint16_t n = segment.colour == kFooterColourSlot
+                            ? s.footer_colour.colour_number
+                            : s.colours[segment.colour].colour_number;
+      if (n < 16) foreground = n;
+      if (segment.text.empty()) continue;
+      out += "<span class=\"f" + std::to_string(foreground) + " b" + std::to_string(background) +
+             "\">";
+      append_text(out, segment.text);
+      out += "</span>";
+    }
+    out += "\n";
+  }
+  out += "</pre>\n</body>\n</html>\n";
+  return out;
+}
+
+StageResult write_html_page(const BulletinData& data, const EnvLookup& env) {
+  if (data.settings.html_path.empty()) return std::nullopt;
+  return bulletin_parts::write_bulletin_file(data.settings.html_path, compose_html_page(data), env);
+}
+
+}  // namespace talvenor

@@ -1,0 +1,94 @@
+// The census record: what the bulletins show, as JSON.
+#include <cstdio>
+
+#include "bulletin/bulletin_parts.h"
+#include "bulletin/web.h"
+#include "census/census.h"
+#include "platform/cp437.h"
+
+namespace talvenor {
+
+namespace {
+
+// A JSON string of a code page 437 text, in UTF-8.
+std::string json_string(std::string_view cp437) {
+  std::string out = "\"";
+  for (char c : cp437) {
+    char32_t u = cp437_to_unicode(static_cast<unsigned char>(c));
+    if (u == '"' || u == '\\') {
+      out += '\\';
+      out += static_cast<char>(u);
+    } else if (u < 0x20 || u == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(u));
+      out += escape;
+    } else {
+      append_utf8(out, u);
+    }
+  }
+  return out + "\"";
+}
+
+std::string trimmed(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+}  // namespace
+
+std::string compose_json_record(const BulletinData& data) {
+  const RunSettings& s = data.settings;
+  std::string out = "{\n";
+  out += "  \"program\": \"talvenor\",\n";
+  out += "  \"version\": \"" TALVENOR_VERSION "\",\n";
+  out += "  \"timestamp\": {\"iso8601\": \"" + data.timestamp_iso8601 +
+         "\", \"text\": " + json_string(data.timestamp_text) + "},\n";
+  out += "  \"title\": " + json_string(s.title) + ",\n";
+  out += "  \"totals\": {\"areas\": " + std::to_string(data.table.area_count()) +
+         ", \"files\": " + std::to_string(data.tally.total_files) +
+         ", \"bytes\": " + std::to_string(data.tally.total_bytes) + "},\n";
+  out += "  \"areas\": [";
+  for (std::size_t i = 0; i < data.table.area_count(); ++i) {
+    const AreaEntry& area = data.table.entries[i];
+    bulletin_parts::RowFields fields = bulletin_parts::row_fields(data, i);
+    // The percent as the bulletin prints it, which is a JSON number too.
+    std::string percent = fields.percent.substr(fields.percent.find_first_not_of(' '));
+    out += i == 0 ? "\n" : ",\n";
+    out += "    {\"number\": " + std::to_string(area.number) +
+           ", \"name\": " + json_string(trimmed(area.description)) +
+           ", \"directory\": " + json_string(area.path) +
+           ", \"files\": " + std::to_string(data.tally.area_files[i]) +
+           ", \"bytes\": " + std::to_string(data.tally.area_bytes[i]) +
+           ", \"percent\": " + percent + ",\n     \"listings\": [";
+    const std::vector<UnlistedDirectory>* unlisted =
+        i < data.tally.area_unlisted.size() ? &data.tally.area_unlisted[i] : nullptr;
+    std::vector<std::string> directories = census_directories(area, s.file_specs);
+    for (std::size_t d = 0; d < directories.size(); ++d) {
+      out += d == 0 ? "" : ", ";
+      out += "{\"directory\": " + json_string(directories[d]);
+      const UnlistedDirectory* failed = nullptr;
+      if (unlisted != nullptr) {
+        for (const UnlistedDirectory& u : *unlisted) {
+          if (u.dos_directory == directories[d]) failed = &u;
+        }
+      }
+      if (failed != nullptr) {
+        out += ", \"listed\": false, \"reason\": " + json_string(failed->reason) + "}";
+      } else {
+        out += ", \"listed\": true}";
+      }
+    }
+    out += "]}";
+  }
+  out += data.table.area_count() == 0 ? "]\n" : "\n  ]\n";
+  out += "}\n";
+  return out;
+}
+
+StageResult write_json_record(const BulletinData& data, const EnvLookup& env) {
+  if (data.settings.json_path.empty()) return std::nullopt;
+  return bulletin_parts::write_bulletin_file(data.settings.json_path, compose_json_record(data),
+                                             env);
+}
+
+}  // namespace talvenor

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Renders talvenor's web page (HTMLPATH) of the demo board in Chromium and
+checks it as a reader would see it.
+
+  check_html.py --talvenor BIN --make-filecfg BIN [--chromium PATH] [--keep DIR]
+
+With --headless, Chromium takes a screenshot and dumps the page's DOM:
+- the colours of a few cells: the rule line in COLOR0, the title in COLOR1,
+  the byte column of an area row in COLOR9, and the page's background in the
+  BACKGROUND colour (the usual VGA palette);
+- the text of the <pre>, line for line, equals the plain bulletin's lines
+  after code page 437 to UTF-8 (blanks at either end aside: the ANSI
+  bulletin centres with the larger margin first, the plain one with the
+  smaller).
+Exit code 77 when no Chromium is found (CTest's SKIP_RETURN_CODE).
+"""
+
+import argparse
+import html.parser
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+import check_json  # noqa: E402  (the same demo board)
+
+VGA = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+       "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"]
+PADDING, LINE = 16, 20  # body padding and line height of the page's CSS, in pixels
+
+
+def read_png(path):
+    """Width, height and rows of RGB tuples of an 8-bit RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), "unexpected PNG format"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    step = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * step
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - step] if i >= step else 0
+            b = previous[i]
+            c = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def rgb(hex_colour):
+    return tuple(int(hex_colour[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def near(a, b, tolerance=24):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def pixels_of(rows, line, colour):
+    """How many pixels of the text line's band are (nearly) `colour`."""
+    top = PADDING + LINE * line
+    return sum(1 for y in range(top + 2, top + LINE - 2) for p in rows[y] if near(p, colour))
+
+
+class PreText(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.inside, self.text = False, ""
+
+    def handle_starttag(self, tag, attrs):
+        self.inside = self.inside or tag == "pre"
+
+    def handle_endtag(self, tag):
+        if tag == "pre":
+            self.inside = False
+
+    def handle_data(self, data):
+        if self.inside:
+            self.text += data
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--talvenor", required=True)
+    p.add_argument("--make-filecfg", required=True)
+    p.add_argument("--chromium", default=os.environ.get("CHROMIUM", ""))
+    p.add_argument("--keep", help="copy the page and its screenshot here")
+    o = p.parse_args()
+    chromium = o.chromium or next((shutil.which(n) for n in
+                                   ("chromium", "chromium-headless-shell", "chromium-browser",
+                                    "google-chrome") if shutil.which(n)), None)
+    if not chromium:
+        print("skipped: no Chromium (set CHROMIUM or install chromium)")
+        return 77
+    root = tempfile.mkdtemp(prefix="talvenor-html-")
+    try:
+        qbbs = check_json.make_board("demo", root, os.path.abspath(o.make_filecfg))
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC",
+               "SOURCE_DATE_EPOCH": "668182029", "QUICK": "C:\\QBBS",
+               "TALVENOR_DRIVE_C": os.path.join(root, "c")}
+        subprocess.run([os.path.abspath(o.talvenor), "--quiet"], cwd=qbbs, env=env, check=True,
+                       capture_output=True, timeout=60)
+        page = os.path.join(qbbs, "txt", "FILES.HTM")
+        shot = os.path.join(root, "page.png")
+        flags = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--hide-scrollbars", "--force-device-scale-factor=1",
+                 "--user-data-dir=" + os.path.join(root, "profile")]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            flags.append("--no-sandbox")  # Chromium will not start as root without it
+        subprocess.run(flags + ["--window-size=1000,800", "--screenshot=" + shot,
+                                "file://" + page], check=True, capture_output=True, timeout=120)
+        dom = subprocess.run(flags + ["--dump-dom", "file://" + page], check=True,
+                             capture_output=True, timeout=120).stdout.decode("utf-8")
+        if o.keep:
+            os.makedirs(o.keep, exist_ok=True)
+            shutil.copy(shot, os.path.join(o.keep, "demo-page.png"))
+        width, height, rows = read_png(shot)
+        failures = []
+        # The demo's control file: COLOR0 4, COLOR1 15, COLOR9 5, BACKGROUND 0.
+        for what, line, colour in (("rule line", 0, 4), ("title", 1, 15),
+                                   ("byte column of area 1", 8, 5)):
+            count = pixels_of(rows, line, rgb(VGA[colour]))
+            if count < 20:
+                failures.append("%s: %d pixels of %s" % (what, count, VGA[colour]))
+        corner = rows[height - 5][width - 5]
+        if not near(corner, rgb(VGA[0]), 2):
+            failures.append("background %s, expected %s" % (corner, VGA[0]))
+        parser = PreText()
+        parser.feed(dom)
+        shown = parser.text.rstrip("\n").split("\n")
+        plain = open(os.path.join(qbbs, "txt", "FILES.ASC"), "rb").read().decode("cp437")
+        plain_lines = plain.rstrip("\r\n").split("\r\n")
+        if [l.strip() for l in shown] != [l.strip() for l in plain_lines]:
+            failures.append("the page's text differs from the plain bulletin:\n%s\n---\n%s" %
+                            ("\n".join(shown), "\n".join(plain_lines)))
+        if failures:
+            print("FAIL\n" + "\n".join(failures))
+            return 1
+        print("ok: %d lines; rule, title, number column and background as expected" % len(shown))
+        return 0
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

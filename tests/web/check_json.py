@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Checks talvenor's census record (JSONPATH) against docs/bulletin-record.schema.json.
+
+  check_json.py --talvenor BIN --make-filecfg BIN [--schema FILE] demo|unreachable
+
+demo: the demo board (examples/demo); unreachable: a board with an area on
+an unmapped drive and one whose directory is missing. Besides the schema
+(the subset of JSON Schema that it uses, in Python's standard library), the
+record must agree with the plain bulletin: the same totals and, per area,
+the same counts and percent, and a failed listing exactly where the
+console warned.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+
+
+def validate(value, schema, where="$"):
+    """Errors of `value` against `schema`: type, const, enum, pattern,
+    minimum, maximum, required, properties, additionalProperties, items."""
+    errors = []
+    kind = schema.get("type")
+    types = {"object": dict, "array": list, "string": str, "boolean": bool, "number": (int, float),
+             "integer": int}
+    if kind:
+        ok = isinstance(value, types[kind]) and not (kind in ("integer", "number") and
+                                                    isinstance(value, bool))
+        if not ok:
+            return ["%s: %r is not of type %s" % (where, value, kind)]
+    if "const" in schema and value != schema["const"]:
+        errors.append("%s: %r is not %r" % (where, value, schema["const"]))
+    if "enum" in schema and value not in schema["enum"]:
+        errors.append("%s: %r is none of %r" % (where, value, schema["enum"]))
+    if "pattern" in schema and not re.search(schema["pattern"], value):
+        errors.append("%s: %r does not match %s" % (where, value, schema["pattern"]))
+    if "minimum" in schema and value < schema["minimum"]:
+        errors.append("%s: %r is below %r" % (where, value, schema["minimum"]))
+    if "maximum" in schema and value > schema["maximum"]:
+        errors.append("%s: %r is above %r" % (where, value, schema["maximum"]))
+    if kind == "object":
+        for key in schema.get("required", []):
+            if key not in value:
+                errors.append("%s: %s is missing" % (where, key))
+        properties = schema.get("properties", {})
+        for key, item in value.items():
+            if key in properties:
+                errors += validate(item, properties[key], "%s.%s" % (where, key))
+            elif schema.get("additionalProperties") is False:
+                errors.append("%s: %s is not allowed" % (where, key))
+    if kind == "array" and "items" in schema:
+        for i, item in enumerate(value):
+            errors += validate(item, schema["items"], "%s[%d]" % (where, i))
+    return errors
+
+
+def make_board(kind, root, make_filecfg):
+    c = os.path.join(root, "c")
+    qbbs = os.path.join(c, "qbbs")
+    os.makedirs(os.path.join(qbbs, "txt"))
+    if kind == "demo":
+        shutil.copy(os.path.join(SOURCE, "examples", "demo", "TALVENOR.CTL"), qbbs)
+        areas = os.path.join(SOURCE, "examples", "demo", "areas.txt")
+        for d, n in (("files/util", 5), ("files/comm", 3), ("files/games", 7), ("files/gfx", 2)):
+            os.makedirs(os.path.join(c, d), exist_ok=True)
+            for i in range(n):
+                with open(os.path.join(c, d, "F%03d.ZIP" % i), "wb") as f:
+                    f.truncate(1000 * (i + 1))
+    else:
+        with open(os.path.join(qbbs, "TALVENOR.CTL"), "w", encoding="latin-1") as f:
+            f.write("PATH C:\\QBBS\\TXT\\FILES\nJSONPATH C:\\QBBS\\TXT\\FILES.JSON\n"
+                    "TITLE Caf\\x82 <b>&\nFILESPECS *.ZIP SUB\\*.ZIP\n".replace("\\x82", "\x82"))
+        areas = os.path.join(root, "areas.txt")
+        with open(areas, "w") as f:
+            f.write("Here | C:\\HERE\nGone | C:\\GONE\nElsewhere | E:\\FILES\n")
+        os.makedirs(os.path.join(c, "here", "sub"))
+        for name in ("a.zip", "sub/b.zip"):
+            with open(os.path.join(c, "here", name), "wb") as f:
+                f.truncate(123)
+    subprocess.run([make_filecfg, areas, os.path.join(qbbs, "FILECFG.DAT")], check=True)
+    return qbbs
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--talvenor", required=True)
+    p.add_argument("--make-filecfg", required=True)
+    p.add_argument("--schema", default=os.path.join(SOURCE, "docs", "bulletin-record.schema.json"))
+    p.add_argument("board", choices=["demo", "unreachable"])
+    o = p.parse_args()
+    schema = json.load(open(o.schema))
+    root = tempfile.mkdtemp(prefix="talvenor-json-")
+    try:
+        qbbs = make_board(o.board, root, os.path.abspath(o.make_filecfg))
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC",
+               "SOURCE_DATE_EPOCH": "668182029", "QUICK": "C:\\QBBS",
+               "TALVENOR_DRIVE_C": os.path.join(root, "c")}
+        run = subprocess.run([os.path.abspath(o.talvenor)], cwd=qbbs, env=env,
+                             capture_output=True, timeout=60)
+        if run.returncode != 0:
+            sys.exit("talvenor: exit code %d, %r" % (run.returncode, run.stdout))
+        txt = os.path.join(qbbs, "txt")
+        record = json.loads(open(os.path.join(txt, "FILES.JSON"), encoding="utf-8").read())
+        errors = validate(record, schema)
+        plain = open(os.path.join(txt, "FILES.ASC"), "rb").read().decode("cp437").split("\r\n")
+        totals = "%d Areas containing %s files occupying %s bytes" % (
+            record["totals"]["areas"], format(record["totals"]["files"], ","),
+            format(record["totals"]["bytes"], ","))
+        if plain[4].strip() != totals:
+            errors.append("totals %r, bulletin %r" % (totals, plain[4].strip()))
+        for i, area in enumerate(record["areas"]):
+            row = plain[8 + i].split()
+            want = [format(area["files"], ","), format(area["bytes"], ","),
+                    "%.2f" % area["percent"]]
+            if row[-3:] != want:
+                errors.append("area %d: record %s, bulletin %s" % (area["number"], want, row[-3:]))
+        warned = set(re.findall(r"Warning: Area (\d+): cannot list (\S+) \(([^)]*)\)",
+                                run.stderr.decode("latin-1")))
+        failed = {(str(a["number"]), l["directory"], l["reason"]) for a in record["areas"]
+                  for l in a["listings"] if not l["listed"]}
+        if warned != failed:
+            errors.append("warnings %s, failed listings in the record %s" % (warned, failed))
+        if o.board == "unreachable":
+            if record["title"] != "Caf\u00e9 <b>&":
+                errors.append("title %r" % record["title"])
+            if not failed:
+                errors.append("no failed listing in a board with unreachable areas")
+        if errors:
+            print("FAIL\n" + "\n".join(errors))
+            return 1
+        print("ok: %s record valid, %d areas, %d failed listings" %
+              (o.board, len(record["areas"]), len(failed)))
+        return 0
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
