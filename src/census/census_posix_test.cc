@@ -4,35 +4,14 @@
 #include <unistd.h>
 
 #include "census/census.h"
+#include "census_run.h"
 #include "temp_tree.h"
 
 namespace talvenor {
 namespace {
 
-AreaEntry entry(std::uint8_t number, std::string description, std::string path) {
-  description.resize(AreaEntry::kDescriptionWidth, ' ');
-  return AreaEntry{number, description, path};
-}
-
-struct Census {
-  AreaTally tally;
-  std::string console;
-};
-
-Census census(const testing::TempTree& tree, const std::vector<AreaEntry>& areas,
-              std::vector<std::string> specs, unsigned workers = 1) {
-  AreaTable table;
-  table.entries = areas;
-  FileSpecList list;
-  list.specs = std::move(specs);
-  StringOutput out;
-  Console console(out, {.form = ConsoleForm::kPlainTerminal});
-  Census result;
-  gather_file_information(table, list, fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}}),
-                          console, result.tally, workers);
-  result.console = out.text;
-  return result;
-}
+using testing::census;
+using testing::entry;
 
 TEST(Census, WhatNeverCounts) {
   testing::TempTree tree;
@@ -47,7 +26,7 @@ TEST(Census, WhatNeverCounts) {
   tree.symlink("missing", "c/f/broken.zip");
   tree.symlink("loop.zip", "c/f/loop.zip");
   ASSERT_EQ(::mkfifo(tree.path("c/f/pipe.zip").c_str(), 0600), 0);
-  Census c = census(tree, {entry(1, "A", "C:\\F\\")}, {"*.*"});
+  testing::Census c = census(tree, {entry(1, "A", "C:\\F\\")}, {"*.*"});
   // plain, empty, readonly and the link to plain.
   EXPECT_EQ(c.tally.area_files[0], 4u);
   EXPECT_EQ(c.tally.area_bytes[0], 19u);
@@ -65,9 +44,9 @@ TEST(Census, WarnsOfEveryDirectoryThatCannotBeListed) {
       entry(3, "File", "C:\\FILE\\"),     entry(4, "Drive", "Q:\\X\\"),
       entry(5, "Locked", "C:\\LOCKED\\"), entry(6, "Esc\x1b[2J", "C:\\OK\\")};
   const std::vector<std::string> specs = {"SUB\\*.ZIP", "*.ZIP", "NONE\\*.*", "*.ARC"};
-  Census c = census(tree, many_areas, specs);
+  testing::Census c = census(tree, many_areas, specs);
   // Counted in parallel, the same lines in the same order.
-  Census parallel = census(tree, many_areas, specs, 8);
+  testing::Census parallel = census(tree, many_areas, specs, 8);
   ::chmod(tree.path("c/locked").c_str(), 0700);
   EXPECT_EQ(parallel.console, c.console);
   std::string expected = "Gathering file information...\r\nProcessing:\r\n";

@@ -4,35 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "census_run.h"
 #include "temp_tree.h"
 
 namespace talvenor {
 namespace {
 
-AreaEntry entry(std::uint8_t number, std::string description, std::string path) {
-  description.resize(AreaEntry::kDescriptionWidth, ' ');
-  return AreaEntry{number, description, path};
-}
-
-struct Census {
-  AreaTally tally;
-  std::string console;
-};
-
-Census census(const testing::TempTree& tree, const std::vector<AreaEntry>& areas,
-              std::vector<std::string> specs, unsigned workers = 1) {
-  AreaTable table;
-  table.entries = areas;
-  FileSpecList list;
-  list.specs = std::move(specs);
-  StringOutput out;
-  Console console(out, {.form = ConsoleForm::kPlainTerminal});
-  Census result;
-  gather_file_information(table, list, fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}}),
-                          console, result.tally, workers);
-  result.console = out.text;
-  return result;
-}
+using testing::census;
+using testing::entry;
 
 TEST(Census, CountsMatchingVisibleFiles) {
   testing::TempTree tree;
@@ -41,7 +20,7 @@ TEST(Census, CountsMatchingVisibleFiles) {
   tree.file("c/files/C.ARC");
   tree.sparse_file("c/files/README.TXT", 300);
   tree.sparse_file("c/files/.D.ZIP", 400);  // hidden
-  Census c = census(tree, {entry(1, "Utilities", "C:\\FILES\\")}, {"*.ZIP", "*.ARC"});
+  testing::Census c = census(tree, {entry(1, "Utilities", "C:\\FILES\\")}, {"*.ZIP", "*.ARC"});
   EXPECT_EQ(c.tally.area_files[0], 3u);
   EXPECT_EQ(c.tally.area_bytes[0], 3500u);
   EXPECT_EQ(c.tally.total_files, 3u);
@@ -65,7 +44,7 @@ TEST(Census, EveryMatchingPatternCountsOnce) {
       {{"*.NONE"}, 0, 0},
   };
   for (const Case& k : cases) {
-    Census c = census(tree, {entry(1, "A", "C:\\F\\")}, k.specs);
+    testing::Census c = census(tree, {entry(1, "A", "C:\\F\\")}, k.specs);
     EXPECT_EQ(c.tally.area_files[0], k.files) << k.specs.size();
     EXPECT_EQ(c.tally.area_bytes[0], k.bytes) << k.specs.size();
   }
@@ -75,11 +54,11 @@ TEST(Census, MissingDirectoriesCountZeroAndSameDirectoryCountsTwice) {
   testing::TempTree tree;
   tree.sparse_file("c/f/A.ZIP", 100);
   tree.file("c/notadir", "x");
-  Census c = census(tree,
-                    {entry(1, "Missing", "C:\\NOWHERE\\"), entry(2, "Unmapped", "Q:\\F\\"),
-                     entry(3, "A file", "C:\\NOTADIR\\"), entry(4, "Once", "C:\\F\\"),
-                     entry(5, "Twice", "c:\\f\\")},
-                    {"*.ZIP"});
+  testing::Census c = census(tree,
+                             {entry(1, "Missing", "C:\\NOWHERE\\"), entry(2, "Unmapped", "Q:\\F\\"),
+                              entry(3, "A file", "C:\\NOTADIR\\"), entry(4, "Once", "C:\\F\\"),
+                              entry(5, "Twice", "c:\\f\\")},
+                             {"*.ZIP"});
   EXPECT_EQ(c.tally.area_files[0] + c.tally.area_files[1] + c.tally.area_files[2], 0u);
   EXPECT_EQ(c.tally.area_files[3], 1u);
   EXPECT_EQ(c.tally.area_files[4], 1u);
@@ -92,7 +71,7 @@ TEST(Census, PatternWithSubdirectory) {
   tree.sparse_file("c/f/top.zip", 1);
   tree.sparse_file("c/f/New/a.zip", 10);
   tree.sparse_file("c/f/New/b.zip", 20);
-  Census c = census(tree, {entry(1, "A", "C:\\F\\")}, {"NEW\\*.ZIP", "*.ZIP", "new/A.*"});
+  testing::Census c = census(tree, {entry(1, "A", "C:\\F\\")}, {"NEW\\*.ZIP", "*.ZIP", "new/A.*"});
   EXPECT_EQ(c.tally.area_files[0], 4u);
   EXPECT_EQ(c.tally.area_bytes[0], 41u);
 }
@@ -102,7 +81,7 @@ TEST(Census, TotalsAbove4GiBAreKeptInFull) {
   tree.sparse_file("c/f/big1.iso", 3'000'000'000ULL);
   tree.sparse_file("c/f/big2.iso", 3'000'000'000ULL);
   tree.sparse_file("c/g/big3.iso", 5'000'000'000ULL);
-  Census c = census(tree, {entry(1, "A", "C:\\F\\"), entry(2, "B", "C:\\G\\")}, {"*.ISO"});
+  testing::Census c = census(tree, {entry(1, "A", "C:\\F\\"), entry(2, "B", "C:\\G\\")}, {"*.ISO"});
   EXPECT_EQ(c.tally.area_bytes[0], 6'000'000'000ULL);
   EXPECT_EQ(c.tally.total_bytes, 11'000'000'000ULL);
 }
@@ -113,10 +92,10 @@ TEST(Census, ProgressLines) {
   std::string d9 = "Nine" + std::string(31, ' ');
   std::string d10 = "Ten%s" + std::string(30, ' ');
   std::string d0 = "Zero" + std::string(31, ' ');
-  Census c = census(tree,
-                    {entry(9, "Nine", "C:\\A\\"), entry(10, "Ten%s", "C:\\A\\"),
-                     entry(255, "Max", "C:\\A\\"), entry(0, "Zero", "C:\\A\\")},
-                    {"*.*"});
+  testing::Census c = census(tree,
+                             {entry(9, "Nine", "C:\\A\\"), entry(10, "Ten%s", "C:\\A\\"),
+                              entry(255, "Max", "C:\\A\\"), entry(0, "Zero", "C:\\A\\")},
+                             {"*.*"});
   std::string expected = "Gathering file information...\r\nProcessing:\r\n";
   expected += " Area 9  - " + d9 + "\r";
   expected += " Area 10  - " + d10 + "\r";  // one longer: overwrites area 9 whole

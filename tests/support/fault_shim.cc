@@ -31,38 +31,37 @@ F next(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// open and open64: refuse O_TMPFILE when asked to, else the real call.
+int shimmed_open(const char* real, const char* path, int flags, va_list args) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    mode = static_cast<mode_t>(va_arg(args, unsigned));
+  }
+  if (refuse_tmpfile(flags)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return next<int (*)(const char*, int, ...)>(real)(path, flags, mode);
+}
+
 }  // namespace
 
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, unsigned));
-    va_end(args);
-  }
-  if (refuse_tmpfile(flags)) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+  va_list args;
+  va_start(args, flags);
+  int fd = shimmed_open("open", path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, unsigned));
-    va_end(args);
-  }
-  if (refuse_tmpfile(flags)) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+  va_list args;
+  va_start(args, flags);
+  int fd = shimmed_open("open64", path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 int fsync(int fd) {

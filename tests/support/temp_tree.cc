@@ -42,7 +42,13 @@ void TempTree::file(std::string_view relative, std::string_view contents) const 
 
 void TempTree::sparse_file(std::string_view relative, std::uint64_t size) const {
   file(relative);
-  fs::resize_file(path(relative), size);
+  if (size == 0) return;
+  // One zero byte at the end: the file system leaves a hole before it.
+  // (std::filesystem::resize_file fails under some Wine prefixes.)
+  std::fstream out(path(relative), std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(size - 1));
+  out.put('\0');
+  if (!out) throw std::runtime_error("cannot size " + path(relative));
 }
 
 void TempTree::symlink(std::string_view target, std::string_view relative) const {

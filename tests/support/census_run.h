@@ -1,0 +1,39 @@
+// One census over a test tree whose drive C: is the tree's folder "c", with
+// the console's bytes kept: for the census tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "census/census.h"
+#include "platform/console.h"
+#include "temp_tree.h"
+
+namespace talvenor::testing {
+
+inline AreaEntry entry(std::uint8_t number, std::string description, std::string path) {
+  description.resize(AreaEntry::kDescriptionWidth, ' ');
+  return AreaEntry{number, description, path};
+}
+
+struct Census {
+  AreaTally tally;
+  std::string console;  // as a plain terminal shows it
+};
+
+inline Census census(const TempTree& tree, const std::vector<AreaEntry>& areas,
+                     std::vector<std::string> specs, unsigned workers = 1) {
+  AreaTable table;
+  table.entries = areas;
+  FileSpecList list;
+  list.specs = std::move(specs);
+  StringOutput out;
+  Console console(out, {.form = ConsoleForm::kPlainTerminal});
+  Census result;
+  gather_file_information(table, list, fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}}),
+                          console, result.tally, workers);
+  result.console = out.text;
+  return result;
+}
+
+}  // namespace talvenor::testing
