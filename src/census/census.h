@@ -13,8 +13,8 @@
 namespace talvenor {
 
 // For every area and every file spec, counts the visible regular files of
-// the area's directory (or the spec's subdirectory of it) whose names match
-// the spec's name pattern, as one DOS search per file spec would: a file
+// the area's directory (or the file spec's subdirectory of it) whose names
+// match its name pattern, as one DOS search per file spec would: a file
 // matching two file specs counts twice. Each directory is listed once for
 // all its file specs, and only matching entries are stat'ed. Shows a
 // progress line per area and, right after it, a warning for every
