@@ -17,9 +17,9 @@ namespace talvenor {
 
 namespace {
 
-// The name patterns that search one directory: file specs without a
+// The name patterns that search one directory: FILESPECS words without a
 // directory part search the area's own directory (`subdirectory` empty); a
-// file spec such as SUB\*.ZIP searches SUB below it with the pattern *.ZIP.
+// word such as SUB\*.ZIP searches SUB below it with the pattern *.ZIP.
 struct SearchGroup {
   std::string subdirectory;  // DOS text, ending in its separator
   std::vector<std::string> pattern_texts;
@@ -31,13 +31,12 @@ struct Search {
   DosPatternSet patterns;
 };
 
-std::vector<SearchGroup> group_file_specs(const FileSpecList& file_specs) {
+std::vector<SearchGroup> group_patterns(const FileSpecList& file_specs) {
   std::vector<SearchGroup> groups;
-  for (const std::string& file_spec : file_specs.specs) {
-    std::size_t cut = file_spec.find_last_of("\\/");
-    std::string subdirectory =
-        cut == std::string::npos ? std::string() : file_spec.substr(0, cut + 1);
-    std::string pattern = cut == std::string::npos ? file_spec : file_spec.substr(cut + 1);
+  for (const std::string& word : file_specs.specs) {
+    std::size_t cut = word.find_last_of("\\/");
+    std::string subdirectory = cut == std::string::npos ? std::string() : word.substr(0, cut + 1);
+    std::string pattern = cut == std::string::npos ? word : word.substr(cut + 1);
     SearchGroup* group = nullptr;
     for (SearchGroup& g : groups) {
       if (g.subdirectory == subdirectory) group = &g;
@@ -162,7 +161,7 @@ class ProgressWriter {
 
 std::vector<std::string> census_directories(const AreaEntry& area, const FileSpecList& file_specs) {
   std::vector<std::string> directories;
-  for (const SearchGroup& group : group_file_specs(file_specs)) {
+  for (const SearchGroup& group : group_patterns(file_specs)) {
     directories.push_back(area.path + group.subdirectory);
   }
   return directories;
@@ -184,7 +183,7 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
   console.write("Gathering file information...\r\n");
   console.write("Processing:\r\n");
   std::vector<Search> searches;
-  for (const SearchGroup& group : group_file_specs(file_specs)) {
+  for (const SearchGroup& group : group_patterns(file_specs)) {
     searches.push_back({group.subdirectory, DosPatternSet(group.pattern_texts)});
   }
   ProgressWriter progress(console);

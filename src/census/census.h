@@ -12,11 +12,11 @@
 
 namespace talvenor {
 
-// For every area and every file spec, counts the visible regular files of
-// the area's directory (or the file spec's subdirectory of it) whose names
-// match its name pattern, as one DOS search per file spec would: a file
-// matching two file specs counts twice. Each directory is listed once for
-// all its file specs, and only matching entries are stat'ed. Shows a
+// For every area and every FILESPECS pattern, counts the visible regular
+// files of the area's directory (or the pattern's subdirectory of it) whose
+// names match, as one DOS search per pattern would: a file matching two
+// patterns counts twice. Each directory is listed once for all its
+// patterns, and only matching entries are stat'ed. Shows a
 // progress line per area and, right after it, a warning for every
 // directory of the area that cannot be listed (which counts nothing).
 // `workers` threads count areas at once (1: all in this thread); the tally
@@ -26,7 +26,7 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
                              unsigned workers = 1);
 
 // The directories the census lists for an area, in the order in which the
-// file specs first name them, as DOS texts with their final separator.
+// patterns first name them, as DOS texts with their final separator.
 std::vector<std::string> census_directories(const AreaEntry& area, const FileSpecList& file_specs);
 
 // Why a DOS directory cannot be listed, or nullopt when it can: what the

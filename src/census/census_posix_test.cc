@@ -43,10 +43,10 @@ TEST(Census, WarnsOfEveryDirectoryThatCannotBeListed) {
       entry(1, "Ok", "C:\\OK\\"),         entry(2, "Gone", "C:\\GONE\\"),
       entry(3, "File", "C:\\FILE\\"),     entry(4, "Drive", "Q:\\X\\"),
       entry(5, "Locked", "C:\\LOCKED\\"), entry(6, "Esc\x1b[2J", "C:\\OK\\")};
-  const std::vector<std::string> specs = {"SUB\\*.ZIP", "*.ZIP", "NONE\\*.*", "*.ARC"};
-  testing::Census c = census(tree, many_areas, specs);
+  const std::vector<std::string> patterns = {"SUB\\*.ZIP", "*.ZIP", "NONE\\*.*", "*.ARC"};
+  testing::Census c = census(tree, many_areas, patterns);
   // Counted in parallel, the same lines in the same order.
-  testing::Census parallel = census(tree, many_areas, specs, 8);
+  testing::Census parallel = census(tree, many_areas, patterns, 8);
   ::chmod(tree.path("c/locked").c_str(), 0700);
   EXPECT_EQ(parallel.console, c.console);
   std::string expected = "Gathering file information...\r\nProcessing:\r\n";
@@ -58,7 +58,7 @@ TEST(Census, WarnsOfEveryDirectoryThatCannotBeListed) {
   auto warning = [](int n, const std::string& dir, const std::string& why) {
     return "Warning: Area " + std::to_string(n) + ": cannot list " + dir + " (" + why + ").\r\n";
   };
-  // In the order in which the file specs first name the directories.
+  // In the order in which the patterns first name the directories.
   expected += progress(1, "Ok") + warning(1, "C:\\OK\\NONE\\", "not found");
   expected += progress(2, "Gone") + warning(2, "C:\\GONE\\SUB\\", "not found") +
               warning(2, "C:\\GONE\\", "not found") + warning(2, "C:\\GONE\\NONE\\", "not found");

@@ -34,7 +34,7 @@ TEST(Census, EveryMatchingPatternCountsOnce) {
   tree.sparse_file("c/f/A.ZIP", 10);
   tree.sparse_file("c/f/B.TXT", 1);
   struct Case {
-    std::vector<std::string> specs;
+    std::vector<std::string> patterns;
     std::uint64_t files, bytes;
   } cases[] = {
       {{}, 0, 0},
@@ -44,9 +44,9 @@ TEST(Census, EveryMatchingPatternCountsOnce) {
       {{"*.NONE"}, 0, 0},
   };
   for (const Case& k : cases) {
-    testing::Census c = census(tree, {entry(1, "A", "C:\\F\\")}, k.specs);
-    EXPECT_EQ(c.tally.area_files[0], k.files) << k.specs.size();
-    EXPECT_EQ(c.tally.area_bytes[0], k.bytes) << k.specs.size();
+    testing::Census c = census(tree, {entry(1, "A", "C:\\F\\")}, k.patterns);
+    EXPECT_EQ(c.tally.area_files[0], k.files) << k.patterns.size();
+    EXPECT_EQ(c.tally.area_bytes[0], k.bytes) << k.patterns.size();
   }
 }
 

@@ -25,8 +25,8 @@ struct AccessFilter {
   std::array<std::uint8_t, 4> flag_masks{};
 };
 
-// The file specs of FILESPECS, in control-file order. A file spec is a
-// DOS file-name pattern, optionally behind a subdirectory (SUB\*.ZIP).
+// The patterns of FILESPECS, in control-file order: each a DOS file-name
+// pattern, optionally behind a subdirectory (SUB\*.ZIP).
 struct FileSpecList {
   static constexpr std::size_t kCapacity = 30;
   std::vector<std::string> specs;

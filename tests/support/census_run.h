@@ -22,11 +22,11 @@ struct Census {
 };
 
 inline Census census(const TempTree& tree, const std::vector<AreaEntry>& areas,
-                     std::vector<std::string> specs, unsigned workers = 1) {
+                     std::vector<std::string> patterns, unsigned workers = 1) {
   AreaTable table;
   table.entries = areas;
   FileSpecList list;
-  list.specs = std::move(specs);
+  list.specs = std::move(patterns);
   StringOutput out;
   Console console(out, {.form = ConsoleForm::kPlainTerminal});
   Census result;
