@@ -107,18 +107,27 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
   return std::nullopt;
 }
 
+// Lists one DOS directory for the census; the reason when it cannot be
+// listed (to its end), nullopt when it can.
+std::optional<std::string> list_directory(const std::string& dos_directory,
+                                          const DosPatternSet& patterns, const EnvLookup& env,
+                                          AreaCount& count) {
+  std::optional<std::string> dir = resolve_dos_path(dos_directory, env);
+  if (!dir) return unmapped_reason(dos_directory);
+  if (std::optional<ListError> error = count_directory(*dir, patterns, count)) {
+    return reason_text(*error);
+  }
+  return std::nullopt;
+}
+
 AreaCount count_area(const AreaEntry& area, const std::vector<Search>& searches,
                      const EnvLookup& env) {
   AreaCount count;
   for (const Search& group : searches) {
     std::string dos_directory = area.path + group.subdirectory;
-    std::optional<std::string> dir = resolve_dos_path(dos_directory, env);
-    if (!dir) {
-      count.unlisted.push_back({dos_directory, unmapped_reason(dos_directory)});
-      continue;
-    }
-    if (std::optional<ListError> error = count_directory(*dir, group.patterns, count)) {
-      count.unlisted.push_back({dos_directory, reason_text(*error)});
+    if (std::optional<std::string> reason =
+            list_directory(dos_directory, group.patterns, env, count)) {
+      count.unlisted.push_back({dos_directory, *reason});
     }
   }
   return count;
@@ -168,13 +177,9 @@ std::vector<std::string> census_directories(const AreaEntry& area, const FileSpe
 }
 
 std::optional<std::string> unlisted_reason(const std::string& dos_directory, const EnvLookup& env) {
-  std::optional<std::string> dir = resolve_dos_path(dos_directory, env);
-  if (!dir) return unmapped_reason(dos_directory);
-  DirectoryScan scan(*dir);
-  while (scan.next() != nullptr) {
-  }
-  if (scan.error() != ListError::kNone) return reason_text(scan.error());
-  return std::nullopt;
+  // The census's own listing with no pattern: nothing is matched or sized.
+  AreaCount nothing;
+  return list_directory(dos_directory, DosPatternSet({}), env, nothing);
 }
 
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
