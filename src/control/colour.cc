@@ -2,18 +2,17 @@
 
 #include <cstdio>
 
+#include "platform/console.h"
+
 namespace talvenor {
 
 namespace {
-
-// PC colour order to ANSI order: blue/red and cyan/brown swap.
-constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The SGR background code of a background colour number: 40 to 47 for 0
 // to 7, the number itself from 8 on.
 std::uint16_t background_code(std::uint16_t background) {
   if (background >= 8) return background;
-  return static_cast<std::uint16_t>(40 + kAnsiIndex[background]);
+  return static_cast<std::uint16_t>(40 + kAnsiColourOfPc[background]);
 }
 
 }  // namespace
@@ -28,7 +27,7 @@ void build_colour_sequences(RunSettings& settings) {
     int foreground;
     if (n < 16) {
       intensity = n >= 8 ? 1 : 0;
-      foreground = 30 + kAnsiIndex[n & 7];
+      foreground = 30 + kAnsiColourOfPc[n & 7];
     } else {
       foreground = static_cast<std::int16_t>(n);
     }

@@ -20,11 +20,12 @@ void Console::clear_screen() {
 
 void Console::set_colour(int pc_colour) {
   colour_ = pc_colour;
-  if (options_.form != ConsoleForm::kColourTerminal || options_.quiet) return;
-  // PC colour order differs from ANSI's: blue/red and cyan/brown swap.
-  static constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (options_.form == ConsoleForm::kColourTerminal && !options_.quiet) emit_colour(pc_colour);
+}
+
+void Console::emit_colour(int pc_colour) {
   std::string seq = (pc_colour & 8) ? "\x1b[1;3" : "\x1b[22;3";
-  seq += static_cast<char>('0' + kAnsiIndex[pc_colour & 7]);
+  seq += static_cast<char>('0' + kAnsiColourOfPc[pc_colour & 7]);
   seq += 'm';
   out_.write(seq);
   coloured_ = true;
@@ -44,20 +45,13 @@ void Console::warning(std::string_view text) {
   } else if (last_byte_ != '\n') {
     emit("\r\n");
   }
+  // In its own colour on a colour terminal, --quiet or not; then the
+  // colour set before it again.
   bool colour = options_.form == ConsoleForm::kColourTerminal;
-  int previous = colour_;
-  if (colour) {
-    bool quiet = options_.quiet;
-    options_.quiet = false;
-    set_colour(kLightRed);
-    emit(text);
-    emit("\r\n");
-    if (previous >= 0) set_colour(previous);
-    options_.quiet = quiet;
-    return;
-  }
+  if (colour) emit_colour(kLightRed);
   emit(text);
   emit("\r\n");
+  if (colour && colour_ >= 0) emit_colour(colour_);
 }
 
 void Console::restore() {

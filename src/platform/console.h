@@ -28,6 +28,10 @@ enum PcColour : int {
   kYellow = 14,
 };
 
+// The ANSI colour (0 to 7) of each PC colour's low three bits: the two
+// orders differ, blue and red, cyan and brown swapping places.
+inline constexpr int kAnsiColourOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 enum class ConsoleForm { kColourTerminal, kPlainTerminal, kLog };
 
 class Console {
@@ -65,6 +69,7 @@ class Console {
 
  private:
   void emit(std::string_view text);
+  void emit_colour(int pc_colour);
   void emit_log(std::string_view text);
   void end_log_line();
 
