@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/file_replace.h"
+#include "platform/write_all_posix.h"
 
 namespace talvenor {
 namespace {
@@ -56,19 +57,6 @@ void discard(const std::string& name) {
   SignalBlock block;
   ::unlink(name.c_str());
   clear_pending();
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 mode_t current_umask() {

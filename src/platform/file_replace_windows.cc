@@ -8,6 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/file_replace.h"
 #include "platform/wide_windows.h"
+#include "platform/write_all_windows.h"
 
 namespace talvenor {
 namespace {
@@ -43,16 +44,6 @@ bool is_device_name(const std::wstring& path) {
     if (upper == device) return true;
   }
   return false;
-}
-
-bool write_all(HANDLE h, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-    bytes.remove_prefix(written);
-  }
-  return true;
 }
 
 std::wstring directory_of_wide(const std::wstring& path) {

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/output.h"
+#include "platform/write_all_windows.h"
 
 namespace talvenor {
 namespace {
@@ -15,20 +16,11 @@ HANDLE handle_of(int fd) {
 void FdOutput::write(std::string_view bytes) {
   HANDLE h = handle_of(fd_);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-  std::string text;
+  // Standard output ends its lines in CR LF, as the DOS program's did.
   if (fd_ == kStandardOutput) {
-    // Standard output ends its lines in CR LF, as the DOS program's did.
-    for (char c : bytes) {
-      if (c == '\n') text += '\r';
-      text += c;
-    }
-    bytes = text;
-  }
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
-    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return;
-    bytes.remove_prefix(written);
+    write_all_crlf(h, bytes);
+  } else {
+    write_all(h, bytes);
   }
 }
 

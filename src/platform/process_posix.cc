@@ -7,6 +7,7 @@
 
 #include "platform/file_replace.h"
 #include "platform/process.h"
+#include "platform/write_all_posix.h"
 
 namespace talvenor {
 namespace {
@@ -20,12 +21,7 @@ void on_terminating_signal(int signal_number) {
 }
 
 [[noreturn]] void on_terminate() {
-  std::string_view text = g_out_of_memory_text;
-  while (!text.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n <= 0) break;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
+  write_all(STDOUT_FILENO, g_out_of_memory_text);
   ::_exit(1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/file_replace.h"
 #include "platform/process.h"
+#include "platform/write_all_windows.h"
 
 namespace talvenor {
 namespace {
@@ -31,14 +32,7 @@ BOOL WINAPI on_console_event(DWORD) {
 }
 
 [[noreturn]] void on_terminate() {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  std::string text;
-  for (char c : g_out_of_memory_text) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
-  DWORD written = 0;
-  WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  write_all_crlf(GetStdHandle(STD_OUTPUT_HANDLE), g_out_of_memory_text);
   restore_console();
   ExitProcess(1);
 }
