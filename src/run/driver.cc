@@ -64,23 +64,23 @@ void show_usage(Console& console) {
   console.write("                     Default file is TALVENOR.CTL.\n\r");
 }
 
-// The run's time stamp. A time the host cannot break down falls back to the
-// current time rather than a broken stamp.
-std::string timestamp_text(const RunInstant& instant) {
-  std::optional<std::tm> local = local_breakdown(instant.seconds);
-  if (!local) local = local_breakdown(current_time());
-  return format_timestamp(local.value_or(std::tm{}));
-}
+// The run's time stamp, as the bulletins show it and in ISO 8601 for the
+// census record, from one breakdown. A time the host cannot break down
+// falls back to the current time rather than a broken stamp.
+struct StampTexts {
+  std::string bulletin;
+  std::string iso8601;
+};
 
-// The same instant for the census record, with its offset from UTC.
-std::string timestamp_iso8601(const RunInstant& instant) {
+StampTexts stamp_texts(const RunInstant& instant) {
   std::time_t seconds = instant.seconds;
   std::optional<std::tm> local = local_breakdown(seconds);
   if (!local) {
     seconds = current_time();
     local = local_breakdown(seconds);
   }
-  return format_iso8601(local.value_or(std::tm{}), utc_offset(seconds).value_or(0));
+  std::tm shown = local.value_or(std::tm{});
+  return {format_timestamp(shown), format_iso8601(shown, utc_offset(seconds).value_or(0))};
 }
 
 ExitCode end_with(const Fatal& fatal, RunContext& context) {
@@ -173,7 +173,8 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     console.warning("Warning: SOURCE_DATE_EPOCH is not a valid time; the current time is used.");
   }
   console.write("\r\nBuilding Bulletin Files...");
-  BulletinData data{settings, table, tally, timestamp_text(instant), timestamp_iso8601(instant)};
+  StampTexts stamp = stamp_texts(instant);
+  BulletinData data{settings, table, tally, stamp.bulletin, stamp.iso8601};
   // Both bulletins under one lock: a second run at once waits for this one.
   std::unique_ptr<DirectoryLock> lock =
       lock_bulletin_directory(settings.bulletin_path, context.env);
