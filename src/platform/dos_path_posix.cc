@@ -29,46 +29,52 @@ struct CaseListing {
   std::unordered_map<std::string, std::string> first_by_upper;
 };
 
-// Lists `dir`; nullopt when it cannot be listed, or when it holds more
-// than `limit` names (then it is not worth keeping).
-std::optional<CaseListing> list_for_case(const std::string& dir, std::size_t limit) {
+// Calls `each` with every name of `dir` (the current directory when empty)
+// until it returns false; false when the directory cannot be listed.
+template <typename Each>
+bool for_each_name(const std::string& dir, Each each) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) {
     // Out of memory is not a missing name: it ends the run as such.
     if (errno == ENOMEM) throw std::bad_alloc();
-    return std::nullopt;
+    return false;
   }
-  CaseListing listing;
   while (const dirent* e = ::readdir(d)) {
-    if (listing.names.size() >= limit) {
-      ::closedir(d);
-      return std::nullopt;
-    }
-    std::string name(e->d_name);
-    std::string upper = ascii_upper(name);
-    auto [it, inserted] = listing.first_by_upper.try_emplace(upper, name);
-    if (!inserted && name < it->second) it->second = name;
-    listing.names.insert(std::move(name));
+    if (!each(std::string_view(e->d_name))) break;
   }
   ::closedir(d);
+  return true;
+}
+
+// Lists `dir`; nullopt when it cannot be listed, or when it holds more
+// than `limit` names (then it is not worth keeping).
+std::optional<CaseListing> list_for_case(const std::string& dir, std::size_t limit) {
+  CaseListing listing;
+  bool too_many = false;
+  bool listed = for_each_name(dir, [&](std::string_view entry) {
+    if (listing.names.size() >= limit) {
+      too_many = true;
+      return false;
+    }
+    std::string name(entry);
+    auto [it, inserted] = listing.first_by_upper.try_emplace(ascii_upper(name), name);
+    if (!inserted && name < it->second) it->second = name;
+    listing.names.insert(std::move(name));
+    return true;
+  });
+  if (!listed || too_many) return std::nullopt;
   return listing;
 }
 
 // The entry of `dir` equal to `name` ignoring case, first in byte order.
 std::optional<std::string> find_ignoring_case(const std::string& dir, std::string_view name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) {
-    if (errno == ENOMEM) throw std::bad_alloc();
-    return std::nullopt;
-  }
   std::optional<std::string> best;
-  while (const dirent* e = ::readdir(d)) {
-    std::string_view candidate(e->d_name);
+  for_each_name(dir, [&](std::string_view candidate) {
     if (equal_ignoring_case(candidate, name) && (!best || candidate < *best)) {
       best = std::string(candidate);
     }
-  }
-  ::closedir(d);
+    return true;
+  });
   return best;
 }
 
