@@ -110,8 +110,7 @@ std::string compose_ansi_bulletin(const BulletinData& data) {
   std::string out;
   for (const ColouredLine& line : coloured_bulletin_lines(data)) {
     for (const ColouredSegment& segment : line.segments) {
-      out.append(segment.colour == kFooterColourSlot ? s.footer_colour.sgr
-                                                     : s.colours[segment.colour].sgr);
+      out.append(colour_of(s, segment.colour).sgr);
       out.append(segment.text);
     }
     out.append(kReset);

@@ -45,6 +45,11 @@ struct ColouredLine {
 };
 std::vector<ColouredLine> coloured_bulletin_lines(const BulletinData& data);
 
+// The colour setting of a segment's colour role.
+inline const ColourSetting& colour_of(const RunSettings& settings, std::size_t slot) {
+  return slot == kFooterColourSlot ? settings.footer_colour : settings.colours[slot];
+}
+
 // Write `bulletin_path` followed by ".ASC" or ".ANS", replacing an existing
 // file only once the new one is complete. Fail with "Open error on %s." or
 // "Write error on %s." on standard output and exit code 3.

@@ -67,9 +67,7 @@ std::string compose_html_page(const BulletinData& data) {
   std::size_t foreground = 7;
   for (const ColouredLine& line : coloured_bulletin_lines(data)) {
     for (const ColouredSegment& segment : line.segments) {
-      std::uint16_t n = segment.colour == kFooterColourSlot
-                            ? s.footer_colour.colour_number
-                            : s.colours[segment.colour].colour_number;
+      std::uint16_t n = colour_of(s, segment.colour).colour_number;
       if (n < 16) foreground = n;
       if (segment.text.empty()) continue;
       out += "<span class=\"f" + std::to_string(foreground) + " b" + std::to_string(background) +
