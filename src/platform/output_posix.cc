@@ -1,7 +1,6 @@
 // Raw output to file descriptors, on a POSIX host.
 #include <unistd.h>
 
-
 #include "platform/output.h"
 #include "platform/write_all_posix.h"
 
