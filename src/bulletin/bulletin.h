@@ -47,7 +47,8 @@ std::vector<ColouredLine> coloured_bulletin_lines(const BulletinData& data);
 
 // The colour setting of a segment's colour role.
 inline const ColourSetting& colour_of(const RunSettings& settings, std::size_t slot) {
-  return slot == kFooterColourSlot ? settings.footer_colour : settings.colours[slot];
+  if (slot == kFooterColourSlot) return settings.footer_colour;
+  return settings.colours[slot];
 }
 
 // Write `bulletin_path` followed by ".ASC" or ".ANS", replacing an existing
