@@ -1,7 +1,6 @@
 // Fuzzes FILECFG.DAT through the real reader, with the selection and the
 // area table behind it. The input's first line is a control text (the
 // filters), the rest the file.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -19,8 +18,24 @@ using namespace talvenor;
 
 namespace {
 
-int memory_file() {
-  static int fd = ::memfd_create("filecfg", 0);
+// One scratch file for every input, read through its name as a run reads
+// FILECFG.DAT; removed at exit.
+std::string g_scratch_path;
+
+void remove_scratch() { ::unlink(g_scratch_path.c_str()); }
+
+int scratch_file() {
+  static int fd = [] {
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+                       "/talvenor-fuzz-filecfg-XXXXXX";
+    int made = ::mkstemp(name.data());
+    if (made >= 0) {
+      g_scratch_path = name;
+      std::atexit(remove_scratch);
+    }
+    return made;
+  }();
   return fd;
 }
 
@@ -33,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       cut == std::string_view::npos ? std::string_view() : input.substr(0, cut);
   std::string_view file = cut == std::string_view::npos ? input : input.substr(cut + 1);
 
-  int fd = memory_file();
+  int fd = scratch_file();
   FUZZ_CHECK(fd >= 0);
   FUZZ_CHECK(::ftruncate(fd, 0) == 0);
   FUZZ_CHECK(::pwrite(fd, file.data(), file.size(), 0) == static_cast<ssize_t>(file.size()));
@@ -42,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StringOutput out;
   Console console(out, {.form = ConsoleForm::kPlainTerminal});
   AreaTable table;
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
-  StageResult r = read_file_areas(settings, path, fixed_environment({}), console, table);
+  StageResult r = read_file_areas(settings, g_scratch_path, fixed_environment({}), console, table);
   FUZZ_CHECK(!r.has_value());
 
   std::size_t records = file.size() / 234;

@@ -18,16 +18,18 @@ std::string locate_filecfg(const EnvLookup& env) {
 
 StageResult read_file_areas(const RunSettings& settings, const std::string& filecfg_path,
                             const EnvLookup& env, Console& console, AreaTable& table,
-                            const RecordVisitor& each_record) {
+                            const RecordVisitor& each_record,
+                            const std::optional<std::string>& refused) {
   console.write("Analyzing file areas.\r\n");
   // Read-only and without a lock: the BBS may have the file open meanwhile.
   // A directory at the name opens on DOS and fails at the first read.
   RecordFile file;
-  std::optional<std::string> host = resolve_dos_path(filecfg_path, env);
+  std::optional<std::string> host;
+  if (!refused) host = resolve_dos_path(filecfg_path, env);
   InputFile::Open opened = host ? file.open(*host) : InputFile::Open::kCannotOpen;
   if (opened == InputFile::Open::kCannotOpen) {
     return Fatal{ExitCode::kFile, Route::kConsole,
-                 "\aError Opening " + shown_text(filecfg_path) + ".\r\n"};
+                 "\aError Opening " + shown_text(filecfg_path) + ".\r\n", refused.value_or("")};
   }
   FileAreaRecord record;  // one buffer, reused for every record
   std::uint32_t record_number = 0;

@@ -27,6 +27,7 @@ std::string locate_filecfg(const EnvLookup& env);
 using RecordVisitor = std::function<void(std::uint32_t record_number, const FileAreaRecord&)>;
 StageResult read_file_areas(const RunSettings& settings, const std::string& filecfg_path,
                             const EnvLookup& env, Console& console, AreaTable& table,
-                            const RecordVisitor& each_record = nullptr);
+                            const RecordVisitor& each_record = nullptr,
+                            const std::optional<std::string>& refused = std::nullopt);
 
 }  // namespace talvenor

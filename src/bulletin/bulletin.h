@@ -53,14 +53,12 @@ inline const ColourSetting& colour_of(const RunSettings& settings, std::size_t s
 
 // Write `bulletin_path` followed by ".ASC" or ".ANS", replacing an existing
 // file only once the new one is complete. Fail with "Open error on %s." or
-// "Write error on %s." on standard output and exit code 3.
-StageResult write_plain_bulletin(const BulletinData& data, const EnvLookup& env);
-StageResult write_ansi_bulletin(const BulletinData& data, const EnvLookup& env);
-
-// Locks the directory of `bulletin_path` for as long as the value lives, so
-// that two runs at once never leave the plain bulletin of one and the ANSI
-// bulletin of the other; the second waits.
-std::unique_ptr<DirectoryLock> lock_bulletin_directory(const std::string& bulletin_path,
-                                                       const EnvLookup& env);
+// "Write error on %s." on standard output and exit code 3. `writer` holds
+// the lock of the folder written last, so that both bulletins of one folder
+// are written under one hold of it.
+StageResult write_plain_bulletin(const BulletinData& data, const EnvLookup& env,
+                                 FileWriter& writer);
+StageResult write_ansi_bulletin(const BulletinData& data, const EnvLookup& env,
+                                 FileWriter& writer);
 
 }  // namespace talvenor

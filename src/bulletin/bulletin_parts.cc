@@ -48,31 +48,22 @@ std::string plain_totals_text(const BulletinData& data) {
 std::string footer_text() { return std::string(kFooterStart) + "  " + kMakersNotice; }
 
 StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,
-                                const EnvLookup& env) {
+                                const EnvLookup& env, FileWriter& writer) {
   std::optional<std::string> host;
   if (names_creatable_file(dos_name)) host = resolve_dos_path(dos_name, env);
-  ReplaceStatus status = host ? replace_file(*host, contents) : ReplaceStatus::kOpenError;
-  switch (status) {
+  ReplaceResult result = host ? writer.replace(*host, contents)
+                              : ReplaceResult{ReplaceStatus::kOpenError, {}};
+  switch (result.status) {
     case ReplaceStatus::kOk:
       return std::nullopt;
     case ReplaceStatus::kOpenError:
-      return Fatal{ExitCode::kFile, Route::kStdout,
-                   "Open error on " + shown_text(dos_name) + ".\n"};
+      return Fatal{ExitCode::kFile, Route::kStdout, "Open error on " + shown_text(dos_name) + ".\n",
+                   result.reason};
     case ReplaceStatus::kWriteError:
       break;
   }
-  return Fatal{ExitCode::kFile, Route::kStdout, "Write error on " + shown_text(dos_name) + ".\n"};
+  return Fatal{ExitCode::kFile, Route::kStdout, "Write error on " + shown_text(dos_name) + ".\n",
+               result.reason};
 }
 
 }  // namespace talvenor::bulletin_parts
-
-namespace talvenor {
-
-std::unique_ptr<DirectoryLock> lock_bulletin_directory(const std::string& bulletin_path,
-                                                       const EnvLookup& env) {
-  std::optional<std::string> host = resolve_dos_path(bulletin_path + ".ASC", env);
-  if (!host) return nullptr;
-  return std::make_unique<DirectoryLock>(directory_of(*host));
-}
-
-}  // namespace talvenor

@@ -42,6 +42,6 @@ std::string footer_text();
 
 // Writes a composed bulletin to `dos_name` through the DOS path layer.
 StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,
-                                const EnvLookup& env);
+                                const EnvLookup& env, FileWriter& writer);
 
 }  // namespace talvenor::bulletin_parts

@@ -165,14 +165,15 @@ TEST(BulletinFiles, WrittenThroughTheDosPathLayer) {
   Fixture f("PATH C:\\TXT\\WEEKLY\n");
   f.add("A", 1, 1);
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});
-  EXPECT_FALSE(write_plain_bulletin(f.data(), env).has_value());
-  EXPECT_FALSE(write_ansi_bulletin(f.data(), env).has_value());
+  FileWriter writer;
+  EXPECT_FALSE(write_plain_bulletin(f.data(), env, writer).has_value());
+  EXPECT_FALSE(write_ansi_bulletin(f.data(), env, writer).has_value());
   EXPECT_EQ(tree.read("c/txt/weekly.asc"), compose_plain_bulletin(f.data()));
   EXPECT_EQ(tree.read("c/txt/WEEKLY.ANS"), compose_ansi_bulletin(f.data()));
 
   Fixture missing("PATH C:\\NODIR\\WEEKLY\n");
   missing.add("A", 1, 1);
-  StageResult r = write_plain_bulletin(missing.data(), env);
+  StageResult r = write_plain_bulletin(missing.data(), env, writer);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->code, ExitCode::kFile);
   EXPECT_EQ(r->route, Route::kStdout);
@@ -180,7 +181,7 @@ TEST(BulletinFiles, WrittenThroughTheDosPathLayer) {
 
   Fixture unmapped("PATH Q:\\WEEKLY\n");
   unmapped.add("A", 1, 1);
-  r = write_ansi_bulletin(unmapped.data(), env);
+  r = write_ansi_bulletin(unmapped.data(), env, writer);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->text, "Open error on Q:\\WEEKLY.ANS.\n");
 }

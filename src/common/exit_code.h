@@ -18,10 +18,13 @@ enum class Route { kConsole, kStdout };
 
 // A failure that ends the run. `text` holds the whole message with its
 // control characters; the driver writes it to `route` and exits with `code`.
+// A `reason`, when known, follows on a console line of its own
+// ("Reason: %s."), so that a sysop reading the log knows what to mend.
 struct Fatal {
   ExitCode code;
   Route route;
   std::string text;
+  std::string reason = {};
 };
 
 // What a stage that can fail returns: nothing, or the end of the run.

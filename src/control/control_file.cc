@@ -242,12 +242,14 @@ void read_control_text(RunSettings& settings, std::string_view file_bytes) {
 }
 
 StageResult read_control_file(RunSettings& settings, const std::string& control_file_name,
-                              const EnvLookup& env) {
+                              const EnvLookup& env, const std::optional<std::string>& refused) {
   InputFile file;
-  std::optional<std::string> host = resolve_dos_path(control_file_name, env);
+  std::optional<std::string> host;
+  if (!refused) host = resolve_dos_path(control_file_name, env);
   if (!host || file.open(*host) != InputFile::Open::kOk) {
     return Fatal{ExitCode::kFile, Route::kStdout,
-                 "Error Opening Control File - " + shown_text(control_file_name) + ".\n"};
+                 "Error Opening Control File - " + shown_text(control_file_name) + ".\n",
+                 refused.value_or("")};
   }
   ControlTextReader reader(settings);
   char buffer[4096];

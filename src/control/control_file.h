@@ -14,8 +14,11 @@ namespace talvenor {
 // Fails on standard output with exit code 3: "Error Opening Control File -
 // %s." when it cannot be opened or is no regular file, "Error Reading
 // Control File - %s." when a read fails part way.
+// `refused`, when set, is why the file may not be used: it fails as one
+// that cannot be opened, with that reason.
 StageResult read_control_file(RunSettings& settings, const std::string& control_file_name,
-                              const EnvLookup& env);
+                              const EnvLookup& env,
+                              const std::optional<std::string>& refused = std::nullopt);
 
 // Applies the bytes of a whole control file as read_control_file does.
 void read_control_text(RunSettings& settings, std::string_view file_bytes);

@@ -15,8 +15,11 @@ namespace talvenor {
 // file to the defaults, then build_colour_sequences and build_flag_masks
 // derive the colour texts and flag masks. `settings` is finished when the
 // result is empty; on failure the Fatal is read_control_file's.
+// `refused` names why the run may not use the control file at all (see
+// take_board_identity); it then fails as a file that cannot be opened.
 StageResult load_run_settings(const std::string& control_file_name, const EnvLookup& env,
-                              RunSettings& settings);
+                              RunSettings& settings,
+                              const std::optional<std::string>& refused = std::nullopt);
 
 // The same stages on the bytes of a control file, for tests and fuzzing.
 RunSettings run_settings_from_text(std::string_view control_text);

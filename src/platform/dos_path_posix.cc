@@ -13,6 +13,7 @@
 
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
+#include "platform/folder_slots_posix.h"
 
 namespace talvenor {
 namespace {
@@ -33,16 +34,22 @@ struct CaseListing {
 // until it returns false; false when the directory cannot be listed.
 template <typename Each>
 bool for_each_name(const std::string& dir, Each each) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) {
-    // Out of memory is not a missing name: it ends the run as such.
-    if (errno == ENOMEM) throw std::bad_alloc();
-    return false;
+  DIR* d;
+  for (;;) {
+    unsigned long generation = folder_generation();
+    d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d != nullptr) break;
+    // A shortage of descriptors or memory is not a missing name: it waits
+    // for another folder to close, or ends the run as out of memory.
+    if (!is_shortage(errno)) return false;
+    wait_for_folder(generation);
   }
+  folder_opened();
   while (const dirent* e = ::readdir(d)) {
     if (!each(std::string_view(e->d_name))) break;
   }
   ::closedir(d);
+  folder_closed();
   return true;
 }
 

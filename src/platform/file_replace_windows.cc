@@ -1,6 +1,7 @@
 // Atomic replacement and the folder lock, on Windows.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -53,11 +54,7 @@ std::wstring directory_of_wide(const std::wstring& path) {
   return path.substr(0, cut);
 }
 
-}  // namespace
-
-std::string directory_of(const std::string& path) { return narrow(directory_of_wide(wide(path))); }
-
-ReplaceStatus replace_file(const std::string& path, std::string_view contents) {
+ReplaceStatus replace_one(const std::string& path, std::string_view contents) {
   std::wstring target = wide(path);
   if (is_device_name(target)) return ReplaceStatus::kOpenError;
   DWORD attributes = GetFileAttributesW(target.c_str());
@@ -110,22 +107,22 @@ ReplaceStatus replace_file(const std::string& path, std::string_view contents) {
   return ReplaceStatus::kOk;
 }
 
-DirectoryLock::DirectoryLock(const std::string& directory) {
-  // Windows locks no folder: a hidden lock file in it stands for the folder.
-  std::wstring dir = wide(directory);
+// Windows locks no folder: a hidden lock file in it stands for the folder.
+// Shared for reading, writing and deletion, so that a lock left by another
+// user never blocks this one for good; the byte-range lock is what counts.
+HANDLE open_lock_file(const std::wstring& folder) {
+  std::wstring lock = folder;
+  if (!lock.empty() && lock.back() != L'\\' && lock.back() != L'/') lock += L'\\';
+  lock += wide(std::string(kLockFileName));
+  return CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_HIDDEN, nullptr);
+}
+
+// Holding the lock, every temporary file left in `folder` is a killed run's.
+void sweep_temporaries(const std::wstring& folder) {
+  std::wstring dir = folder;
   if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
-  std::wstring lock = dir + L".talvenor-lock";
-  HANDLE h = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  OVERLAPPED whole{};
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    CloseHandle(h);
-    return;
-  }
-  handle_ = reinterpret_cast<std::intptr_t>(h);
-  // Holding the lock, every temporary file left here is a killed run's.
   WIN32_FIND_DATAW data;
   std::wstring pattern = dir + wide(std::string(kTemporaryPrefix)) + L"*";
   HANDLE find = FindFirstFileW(pattern.c_str(), &data);
@@ -136,8 +133,55 @@ DirectoryLock::DirectoryLock(const std::string& directory) {
   FindClose(find);
 }
 
-DirectoryLock::~DirectoryLock() {
-  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));  // releases the lock
+}  // namespace
+
+struct FileWriter::HeldLock {
+  std::wstring folder;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  ~HeldLock() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);  // releases the lock
+  }
+};
+
+FileWriter::FileWriter(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wait) {}
+
+FileWriter::~FileWriter() = default;
+
+ReplaceResult FileWriter::replace(const std::string& path, std::string_view contents) {
+  std::wstring folder = directory_of_wide(wide(path));
+  if (!held_ || CompareStringOrdinal(held_->folder.c_str(), -1, folder.c_str(), -1, TRUE) !=
+                    CSTR_EQUAL) {
+    held_.reset();  // one folder's lock at a time
+    auto held = std::make_unique<HeldLock>();
+    held->folder = folder;
+    held->handle = open_lock_file(folder);
+    // Without a lock file (a missing folder) the replacement itself reports
+    // the failure.
+    if (held->handle != INVALID_HANDLE_VALUE) {
+      ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(lock_wait_.count());
+      DWORD pause = 5;
+      for (;;) {
+        OVERLAPPED whole{};
+        if (LockFileEx(held->handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                       MAXDWORD, MAXDWORD, &whole)) {
+          sweep_temporaries(folder);
+          break;
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION) break;  // no locks here: go on unlocked
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return {ReplaceStatus::kOpenError, "locked by another run"};
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, deadline - now)));
+        pause = pause < 100 ? pause * 2 : 100;
+      }
+    }
+    held_ = std::move(held);
+  }
+  return {replace_one(path, contents), {}};
+}
+
+ReplaceStatus replace_file(const std::string& path, std::string_view contents) {
+  FileWriter writer;
+  return writer.replace(path, contents).status;
 }
 
 void remove_pending_temporary() noexcept {

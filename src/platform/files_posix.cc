@@ -1,32 +1,111 @@
+// Input files and folder listings, on a POSIX host.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "platform/files.h"
+#include "platform/folder_slots_posix.h"
+#include "platform/walk_posix.h"
 
 namespace talvenor {
+
+namespace {
+
+struct FolderSlots {
+  std::mutex mutex;
+  std::condition_variable closed;
+  unsigned long open = 0;
+  unsigned long generation = 0;
+};
+
+FolderSlots& slots() {
+  static FolderSlots* state = new FolderSlots;  // never destroyed: workers may outlive statics
+  return *state;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+void folder_opened() {
+  FolderSlots& s = slots();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  ++s.open;
+}
+
+void folder_closed() {
+  FolderSlots& s = slots();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    --s.open;
+    ++s.generation;
+  }
+  s.closed.notify_all();
+}
+
+unsigned long folder_generation() {
+  FolderSlots& s = slots();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.generation;
+}
+
+void wait_for_folder(unsigned long generation) {
+  FolderSlots& s = slots();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (s.generation != generation) return;  // one closed meanwhile: try again
+  if (s.open == 0) throw std::bad_alloc();
+  // Woken by a close; the timeout only guards against a descriptor that
+  // another part of the process frees without a folder closing.
+  s.closed.wait_for(lock, std::chrono::milliseconds(50),
+                    [&] { return s.generation != generation || s.open == 0; });
+}
 
 InputFile::~InputFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 InputFile::Open InputFile::open(const std::string& path) {
+  // The type is judged before the file is opened for reading, so that a
+  // link to a device (a tape, a watchdog, a serial line) is refused without
+  // the device being touched.
+  Walked walked = walk_path(path, WalkRules{});
+  if (walked.error != 0 || !walked.last) return Open::kCannotOpen;
+  if (S_ISDIR(walked.last->st_mode)) return Open::kDirectory;
+  if (!S_ISREG(walked.last->st_mode)) return Open::kCannotOpen;
+  UniqueFd judged(
+      ::openat(walked.folder.get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (!judged.valid() || ::fstat(judged.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !same_file(st, *walked.last)) {
+    return Open::kCannotOpen;
+  }
+  // Opening the judged descriptor again reads that very file; without
+  // /proc, the name is opened again and checked to be the same file.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  std::string again = "/proc/self/fd/" + std::to_string(judged.get());
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = ::open(again.c_str(), kFlags);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::openat(walked.folder.get(), walked.name.c_str(), kFlags | O_NOFOLLOW);
+  }
   if (fd < 0) return Open::kCannotOpen;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    bool directory = S_ISDIR(st.st_mode);
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !same_file(opened, st)) {
     ::close(fd);
-    return directory ? Open::kDirectory : Open::kCannotOpen;
+    return Open::kCannotOpen;
   }
   handle_ = fd;
   return Open::kOk;
@@ -45,6 +124,7 @@ std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
 struct DirectoryScan::Handle {
   DIR* dir = nullptr;
   const dirent* entry = nullptr;
+  bool root_links_only = false;
 };
 
 namespace {
@@ -65,19 +145,81 @@ ListError list_error(int error) {
   }
 }
 
+// A run as root follows, in the areas and on the way to them, only links
+// that root owns: a folder reached only through another user's link cannot
+// be listed, so FILECFG.DAT cannot make root publish what that user cannot
+// see. Everyone else lists the folder as named.
+DIR* open_listing(const std::string& path, bool root_links_only, int& error) {
+  if (!root_links_only) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) error = errno;
+    return dir;
+  }
+  WalkRules rules;
+  rules.links = LinkRule::kOwnOrRoot;
+  Walked walked = walk_path(path, rules);
+  if (walked.error != 0) {
+    error = walked.error == EPERM ? EACCES : walked.error;
+    return nullptr;
+  }
+  if (walked.link_refused) {
+    error = EACCES;
+    return nullptr;
+  }
+  if (!walked.last) {
+    error = ENOENT;
+    return nullptr;
+  }
+  if (!S_ISDIR(walked.last->st_mode)) {
+    error = ENOTDIR;
+    return nullptr;
+  }
+  int fd = ::openat(walked.folder.get(), walked.name.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !same_file(st, *walked.last)) {
+    ::close(fd);
+    error = EACCES;
+    return nullptr;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    error = errno;
+    ::close(fd);
+  }
+  return dir;
+}
+
 }  // namespace
 
 DirectoryScan::DirectoryScan(const std::string& path) {
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) {
-    error_ = list_error(errno);
-    return;
+  bool root_links_only = ::geteuid() == 0;
+  for (;;) {
+    unsigned long generation = folder_generation();
+    int error = 0;
+    DIR* dir = open_listing(path, root_links_only, error);
+    if (dir != nullptr) {
+      folder_opened();
+      handle_ = new Handle{dir, nullptr, root_links_only};
+      return;
+    }
+    if (!is_shortage(error)) {
+      error_ = list_error(error);
+      return;
+    }
+    wait_for_folder(generation);
   }
-  handle_ = new Handle{dir, nullptr};
 }
 
 DirectoryScan::~DirectoryScan() {
-  if (handle_ != nullptr) ::closedir(handle_->dir);
+  if (handle_ != nullptr) {
+    ::closedir(handle_->dir);
+    folder_closed();
+  }
   delete handle_;
 }
 
@@ -104,8 +246,23 @@ std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
     default:
       return std::nullopt;  // directories, devices, FIFOs and sockets never count
   }
+  int folder = ::dirfd(handle_->dir);
   struct stat st;
-  if (::fstatat(::dirfd(handle_->dir), entry->d_name, &st, 0) != 0) return std::nullopt;
+  if (handle_->root_links_only && entry->d_type != DT_REG) {
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (S_ISLNK(st.st_mode)) {
+      // Another user's link counts as a broken one; root's own is followed
+      // on the same terms all the way.
+      if (st.st_uid != 0) return std::nullopt;
+      WalkRules rules;
+      rules.links = LinkRule::kOwnOrRoot;
+      Walked walked = walk_path_from(folder, ".", entry->d_name, rules);
+      if (walked.error != 0 || walked.link_refused || !walked.last) return std::nullopt;
+      st = *walked.last;
+    }
+  } else if (::fstatat(folder, entry->d_name, &st, 0) != 0) {
+    return std::nullopt;
+  }
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }

@@ -10,6 +10,8 @@
 #include "census/census.h"
 #include "control/load_settings.h"
 #include "platform/clock.h"
+#include "platform/dos_path.h"
+#include "platform/identity.h"
 #include "platform/process.h"
 #include "platform/shown_text.h"
 #include "run/command_line.h"
@@ -89,6 +91,7 @@ ExitCode end_with(const Fatal& fatal, RunContext& context) {
   } else {
     context.standard_output.write(fatal.text);
   }
+  if (!fatal.reason.empty()) context.console.warning("Reason: " + shown_text(fatal.reason) + ".");
   return fatal.code;
 }
 
@@ -132,10 +135,23 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     console.write("\r\nSwitching Control File to " + shown_text(control.name) + ".");
   }
 
+  // Started by root, the run becomes the board's own user before it reads
+  // anything, so that the board's files cannot steer what root reads or
+  // writes.
+  BoardIdentity identity =
+      take_board_identity({map_dos_path(control.name, context.env),
+                           map_dos_path(filecfg_path, context.env)});
+  if (identity.failed_user) {
+    console.warning("Error: cannot run as " + shown_text(*identity.failed_user) + ".");
+    return ExitCode::kFile;
+  }
+  if (identity.notice) console.warning(shown_text(*identity.notice));
+
   RunSettings settings;
   AreaTally tally;
   console.write("\r\nReading Control File " + shown_text(control.name) + ".\r\n\r\n");
-  if (StageResult r = load_run_settings(control.name, context.env, settings)) {
+  if (StageResult r =
+          load_run_settings(control.name, context.env, settings, identity.refused[0])) {
     return end_with(*r, context);
   }
   if (settings.file_specs.count() == 0) {
@@ -152,8 +168,8 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   if (options.check) {
     visitor = [&dry_run](std::uint32_t n, const FileAreaRecord& r) { dry_run.see(n, r); };
   }
-  if (StageResult r =
-          read_file_areas(settings, filecfg_path, context.env, console, table, visitor)) {
+  if (StageResult r = read_file_areas(settings, filecfg_path, context.env, console, table, visitor,
+                                      identity.refused[1])) {
     return end_with(*r, context);
   }
   if (options.check) {
@@ -175,13 +191,13 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   console.write("\r\nBuilding Bulletin Files...");
   StampTexts stamp = stamp_texts(instant);
   BulletinData data{settings, table, tally, stamp.bulletin, stamp.iso8601};
-  // Both bulletins under one lock: a second run at once waits for this one.
-  std::unique_ptr<DirectoryLock> lock =
-      lock_bulletin_directory(settings.bulletin_path, context.env);
-  if (StageResult r = write_plain_bulletin(data, context.env)) return end_with(*r, context);
-  if (StageResult r = write_ansi_bulletin(data, context.env)) return end_with(*r, context);
-  if (StageResult r = write_html_page(data, context.env)) return end_with(*r, context);
-  if (StageResult r = write_json_record(data, context.env)) return end_with(*r, context);
+  // Both bulletins under one hold of their folder's lock: a second run at
+  // once waits for this one. The lock goes with the writer.
+  FileWriter writer;
+  if (StageResult r = write_plain_bulletin(data, context.env, writer)) return end_with(*r, context);
+  if (StageResult r = write_ansi_bulletin(data, context.env, writer)) return end_with(*r, context);
+  if (StageResult r = write_html_page(data, context.env, writer)) return end_with(*r, context);
+  if (StageResult r = write_json_record(data, context.env, writer)) return end_with(*r, context);
   console.write("Done.\r\n");
   return ExitCode::kSuccess;
 }

@@ -117,28 +117,22 @@ def check_dir_flush(talvenor, make_filecfg, root):
     env = make_board(root, make_filecfg)
     env["ASAN_OPTIONS"] = "detect_leaks=0"  # LeakSanitizer cannot run under ptrace
     log = os.path.join(root, "strace.log")
-    p = subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,rename,renameat,"
-                        "renameat2,fsync,close", talvenor, "-F", "RUN0.CTL"],
+    # -y names every descriptor by its path: the folder flushed is seen
+    # whichever way it was opened.
+    p = subprocess.run(["strace", "-f", "-y", "-o", log, "-e",
+                        "trace=rename,renameat,renameat2,fsync", talvenor, "-F", "RUN0.CTL"],
                        cwd=root, env=env, capture_output=True, timeout=60)
     if p.returncode != 0:
         return "run under strace: exit code %d" % p.returncode
-    directories = {}  # fd -> path opened with O_DIRECTORY
     renames = 0
     pending = False
     for line in open(log):
-        m = re.search(r'openat\(AT_FDCWD, "([^"]*)", [^)]*O_DIRECTORY[^)]*\)\s+= (\d+)', line)
-        if m:
-            directories[m.group(2)] = m.group(1)
-        m = re.search(r"close\((\d+)\)", line)
-        if m and not pending:
-            directories.pop(m.group(1), None)
         if re.search(r"rename(at2?)?\(.*\)\s+= 0", line):
             if pending:
                 return "a second rename before the directory was flushed"
             renames += 1
             pending = True
-        m = re.search(r"fsync\((\d+)\)\s+= 0", line)
-        if m and pending and directories.get(m.group(1), "").endswith("/c/txt"):
+        if re.search(r"fsync\(\d+<[^>]*/c/txt>\)\s+= 0", line) and pending:
             pending = False
     if renames != 2 or pending:
         return "%d renames seen; directory flushed after each: %s" % (renames, not pending)

@@ -47,8 +47,8 @@ Exit code 77 means skipped (CTest's SKIP_RETURN_CODE).
 
 --windows runs a Windows build under --emulator (Wine): the scratch tree's
 paths in env read Z:\..., standard output is compared with CR LF line ends,
-and the hidden lock file the Windows build keeps beside its bulletins is
-allowed. Setup directives that Windows has no form for (FIFOs, links,
+as on every host, the lock file a run leaves beside the files it writes
+is allowed (on POSIX it must have mode 0600). Setup directives that Windows has no form for (FIFOs, links,
 owners, devices, the shim, a file-size limit) skip the case.
 """
 
@@ -278,9 +278,14 @@ def check_owners(case, root, failures):
 
 def check_unchanged(before, after, allowed, failures):
     for rel in sorted(set(before) | set(after)):
+        if os.path.basename(rel) == LOCK_FILE and rel not in before:
+            # The lock file a run leaves beside the files it wrote: its
+            # writer's own, and nobody else's to open.
+            if not WINDOWS and after[rel][0] == "file" and after[rel][2] != 0o600:
+                failures.append("lock file %s has mode %04o, not 0600" % (rel, after[rel][2]))
+            continue
         if rel in allowed or rel.startswith(TEMPORARY_PREFIX) or \
-                os.path.basename(rel).startswith(TEMPORARY_PREFIX) or \
-                (WINDOWS and os.path.basename(rel) == LOCK_FILE):
+                os.path.basename(rel).startswith(TEMPORARY_PREFIX):
             continue
         if before.get(rel) != after.get(rel):
             if before.get(rel, ("",))[0] == "dir" and after.get(rel, ("",))[0] == "dir":

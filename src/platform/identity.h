@@ -1,0 +1,36 @@
+// Who a run started by root runs as: the board's own user, so that the
+// account that callers reach through doors and uploads can never choose
+// what root reads or writes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvenor {
+
+struct BoardIdentity {
+  // "Notice: running as %s, the owner of %s." once the run has taken the
+  // board user's identity.
+  std::optional<std::string> notice;
+  // The user whose identity could not be taken ("Error: cannot run as %s.").
+  std::optional<std::string> failed_user;
+  // For each input, in the order given: why the run may not use it, if so
+  // ("owned by A and by B", "can be changed by other users").
+  std::vector<std::optional<std::string>> refused;
+};
+
+// Called once before any input is read, with the host paths of the inputs
+// in the order the run reads them (nullopt for one that cannot be reached).
+// When the process runs as root, walks to each input from '/' (a relative
+// path from the current folder's own path), and judges the owners of every
+// folder, link and file met: when those that are not root are one user, the
+// process takes that user's identity for good (its groups from the user
+// database, or the group of the first thing it owns when it is not in it);
+// two or more such users refuse the input where the second one is met; with
+// root alone, an input on whose way something can be changed by other users
+// is refused. Without root it does nothing. Other platforms have no such
+// rule.
+BoardIdentity take_board_identity(const std::vector<std::optional<std::string>>& inputs);
+
+}  // namespace talvenor
