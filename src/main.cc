@@ -24,20 +24,30 @@ int main(int argc, char** argv) {
   prepare_process(kOutOfMemory);
   FdOutput console_output(kStandardError);
   FdOutput standard_output(kStandardOutput);
+  C1SafeOutput c1_safe_output(standard_output);
+  const bool c1_controls = c1_bytes_are_controls();
+  Output& shown_output = c1_controls ? static_cast<Output&>(c1_safe_output) : standard_output;
   EnvLookup env = process_environment();
   Console::Options console_options;
   console_options.form =
       Console::form_for(is_terminal(kStandardError), env("NO_COLOR"), env("TERM"));
   console_options.utf8 = locale_is_utf8();
+  console_options.c1_controls = c1_controls;
   Console console(console_output, console_options);
   ExitCode code;
   try {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    RunContext context{env, console, standard_output};
+    RunContext context{env, console, shown_output};
     code = run(args, context);
   } catch (const std::bad_alloc&) {
-    standard_output.write(kOutOfMemory);
+    shown_output.write(kOutOfMemory);
     code = ExitCode::kNoMemory;
+  }
+  // Standard output that could not be written is a failure, never a
+  // success: a report or a help text lost on a full disk must show.
+  if (standard_output.failed()) {
+    console.warning("Write error on standard output.");
+    if (code == ExitCode::kSuccess) code = ExitCode::kFile;
   }
   console.restore();
   return static_cast<int>(code);

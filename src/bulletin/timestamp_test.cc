@@ -30,5 +30,32 @@ TEST(FormatTimestamp, Iso8601WithOffset) {
   EXPECT_EQ(format_iso8601(t, -5 * 3600), "1991-03-05T14:07:09-05:00");
 }
 
+// Offsets that ISO 8601 cannot write give the instant in UTC instead; the
+// local fields passed are then ignored, so they are deliberately wrong here.
+TEST(FormatTimestamp, Iso8601OfInstantFallsBackToUtc) {
+  const std::time_t instant = 668182029;  // 1991-03-05 14:07:09 UTC
+  std::tm wrong = local_time(1991, 3, 6, 3, 14, 7, 9);
+  struct Case {
+    std::optional<long> offset;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {3600, "1991-03-06T14:07:09+01:00"},   // a whole-minute offset keeps the local time
+      {-86340, "1991-03-06T14:07:09-23:59"},
+      {86400, "1991-03-05T14:07:09Z"},        // TZ=XXX-99999999 is clamped to +24:00
+      {-89999, "1991-03-05T14:07:09Z"},       // EST+24:59:59
+      {30, "1991-03-05T14:07:09Z"},           // <+0030>-0:0:30: seconds in the offset
+      {std::nullopt, "1991-03-05T14:07:09Z"},  // the host cannot tell
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(iso8601_of_instant(instant, wrong, c.offset), c.expected)
+        << (c.offset ? *c.offset : -1);
+  }
+  EXPECT_EQ(iso8601_of_instant(0, wrong, 1), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(iso8601_of_instant(-1, wrong, 1), "1969-12-31T23:59:59Z");
+  EXPECT_EQ(iso8601_of_instant(253402300799, wrong, 1), "9999-12-31T23:59:59Z");
+  EXPECT_EQ(iso8601_of_instant(951782400, wrong, 1), "2000-02-29T00:00:00Z");
+}
+
 }  // namespace
 }  // namespace talvenor

@@ -64,10 +64,12 @@ void Console::emit(std::string_view text) {
   if (text.empty()) return;
   last_byte_ = text.back();
   std::string converted;
-  if (options_.utf8) {
+  if (options_.utf8 || options_.c1_controls) {
     for (char c : text) {
       if (static_cast<unsigned char>(c) >= 0x80) {
-        converted = cp437_to_utf8(text);
+        // In a UTF-8 locale as their code page 437 characters; where bytes
+        // 80h to 9Fh are control codes (9Bh acts as ESC [), those as '?'.
+        converted = options_.utf8 ? cp437_to_utf8(text) : without_c1_controls(text);
         text = converted;
         break;
       }

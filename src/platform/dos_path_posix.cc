@@ -34,17 +34,10 @@ struct CaseListing {
 // until it returns false; false when the directory cannot be listed.
 template <typename Each>
 bool for_each_name(const std::string& dir, Each each) {
-  DIR* d;
-  for (;;) {
-    unsigned long generation = folder_generation();
-    d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d != nullptr) break;
-    // A shortage of descriptors or memory is not a missing name: it waits
-    // for another folder to close, or ends the run as out of memory.
-    if (!is_shortage(errno)) return false;
-    wait_for_folder(generation);
-  }
-  folder_opened();
+  // A shortage of descriptors or memory is not a missing name: it waits
+  // for another folder to close, or ends the run as out of memory.
+  DIR* d = open_folder_counted([&] { return ::opendir(dir.empty() ? "." : dir.c_str()); });
+  if (d == nullptr) return false;
   while (const dirent* e = ::readdir(d)) {
     if (!each(std::string_view(e->d_name))) break;
   }

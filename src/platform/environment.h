@@ -20,6 +20,12 @@ EnvLookup process_environment();
 // UTF-8. The program itself keeps working in the C locale.
 bool locale_is_utf8();
 
+// Whether bytes 80h to 9Fh may act as control codes where the console and
+// standard output are shown: outside a UTF-8 locale on POSIX hosts (9Bh is
+// CSI to some terminals); never on Windows, whose console shows code page
+// 437, where they are letters.
+bool c1_bytes_are_controls();
+
 // A fixed environment, for tests.
 EnvLookup fixed_environment(std::map<std::string, std::string, std::less<>> vars);
 

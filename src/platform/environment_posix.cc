@@ -26,4 +26,6 @@ bool locale_is_utf8() {
   return utf8;
 }
 
+bool c1_bytes_are_controls() { return !locale_is_utf8(); }
+
 }  // namespace talvenor

@@ -31,4 +31,6 @@ EnvLookup process_environment() {
 // prepare_process), so the bytes go to it as they are.
 bool locale_is_utf8() { return false; }
 
+bool c1_bytes_are_controls() { return false; }
+
 }  // namespace talvenor

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/folder_slots_posix.h"
@@ -23,8 +24,9 @@ namespace {
 struct FolderSlots {
   std::mutex mutex;
   std::condition_variable closed;
-  unsigned long open = 0;
-  unsigned long generation = 0;
+  unsigned long holders = 0;  // threads that hold folder descriptors
+  unsigned long closes = 0;   // folders closed
+  unsigned long events = 0;   // attempts begun, failed and folders closed
 };
 
 FolderSlots& slots() {
@@ -38,38 +40,49 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-void folder_opened() {
+unsigned long folder_attempt_begins() {
   FolderSlots& s = slots();
   std::lock_guard<std::mutex> lock(s.mutex);
-  ++s.open;
+  ++s.holders;
+  return ++s.events;
+}
+
+AfterShortage folder_attempt_failed(unsigned long snapshot, bool shortage) {
+  FolderSlots& s = slots();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  --s.holders;
+  bool alone_since = s.events == snapshot;
+  ++s.events;  // what this attempt held is free again
+  if (!shortage) return AfterShortage::kGiveUp;
+  if (s.holders > 0) return AfterShortage::kWait;
+  // Alone now: another thread's attempt during this one may have been what
+  // took the descriptors, and has freed them since.
+  return alone_since ? AfterShortage::kGiveUp : AfterShortage::kRetry;
 }
 
 void folder_closed() {
   FolderSlots& s = slots();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    --s.open;
-    ++s.generation;
+    --s.holders;
+    ++s.closes;
+    ++s.events;
   }
   s.closed.notify_all();
 }
 
-unsigned long folder_generation() {
-  FolderSlots& s = slots();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.generation;
-}
-
-void wait_for_folder(unsigned long generation) {
+void wait_for_folder() {
   FolderSlots& s = slots();
   std::unique_lock<std::mutex> lock(s.mutex);
-  if (s.generation != generation) return;  // one closed meanwhile: try again
-  if (s.open == 0) throw std::bad_alloc();
-  // Woken by a close; the timeout only guards against a descriptor that
-  // another part of the process frees without a folder closing.
-  s.closed.wait_for(lock, std::chrono::milliseconds(50),
-                    [&] { return s.generation != generation || s.open == 0; });
+  unsigned long seen = s.closes;
+  // Woken by a close; the timeout serves a walk of another thread's that
+  // failed and so freed its descriptors without a folder closing.
+  s.closed.wait_for(lock, std::chrono::milliseconds(50), [&] { return s.closes != seen; });
 }
+
+void pause_after_shortage() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
+void throw_out_of_memory() { throw std::bad_alloc(); }
 
 InputFile::~InputFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
@@ -149,47 +162,34 @@ ListError list_error(int error) {
 // that root owns: a folder reached only through another user's link cannot
 // be listed, so FILECFG.DAT cannot make root publish what that user cannot
 // see. Everyone else lists the folder as named.
-DIR* open_listing(const std::string& path, bool root_links_only, int& error) {
-  if (!root_links_only) {
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) error = errno;
-    return dir;
-  }
+// Sets errno to `error`: the failure of open_listing.
+DIR* listing_failure(int error) {
+  errno = error;
+  return nullptr;
+}
+
+DIR* open_listing(const std::string& path, bool root_links_only) {
+  if (!root_links_only) return ::opendir(path.c_str());
   WalkRules rules;
   rules.links = LinkRule::kOwnOrRoot;
   Walked walked = walk_path(path, rules);
-  if (walked.error != 0) {
-    error = walked.error == EPERM ? EACCES : walked.error;
-    return nullptr;
-  }
-  if (walked.link_refused) {
-    error = EACCES;
-    return nullptr;
-  }
-  if (!walked.last) {
-    error = ENOENT;
-    return nullptr;
-  }
-  if (!S_ISDIR(walked.last->st_mode)) {
-    error = ENOTDIR;
-    return nullptr;
-  }
+  if (walked.error != 0) return listing_failure(walked.error == EPERM ? EACCES : walked.error);
+  if (walked.link_refused) return listing_failure(EACCES);
+  if (!walked.last) return listing_failure(ENOENT);
+  if (!S_ISDIR(walked.last->st_mode)) return listing_failure(ENOTDIR);
   int fd = ::openat(walked.folder.get(), walked.name.c_str(),
                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return nullptr;
-  }
+  if (fd < 0) return nullptr;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !same_file(st, *walked.last)) {
     ::close(fd);
-    error = EACCES;
-    return nullptr;
+    return listing_failure(EACCES);
   }
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
-    error = errno;
+    int error = errno;
     ::close(fd);
+    return listing_failure(error);
   }
   return dir;
 }
@@ -198,21 +198,12 @@ DIR* open_listing(const std::string& path, bool root_links_only, int& error) {
 
 DirectoryScan::DirectoryScan(const std::string& path) {
   bool root_links_only = ::geteuid() == 0;
-  for (;;) {
-    unsigned long generation = folder_generation();
-    int error = 0;
-    DIR* dir = open_listing(path, root_links_only, error);
-    if (dir != nullptr) {
-      folder_opened();
-      handle_ = new Handle{dir, nullptr, root_links_only};
-      return;
-    }
-    if (!is_shortage(error)) {
-      error_ = list_error(error);
-      return;
-    }
-    wait_for_folder(generation);
+  DIR* dir = open_folder_counted([&] { return open_listing(path, root_links_only); });
+  if (dir == nullptr) {
+    error_ = list_error(errno);
+    return;
   }
+  handle_ = new Handle{dir, nullptr, root_links_only};
 }
 
 DirectoryScan::~DirectoryScan() {

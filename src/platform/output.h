@@ -19,10 +19,28 @@ class FdOutput final : public Output {
  public:
   explicit FdOutput(int fd) : fd_(fd) {}
   void write(std::string_view bytes) override;
+  // Whether a write has failed (a full disk, a closed pipe, a full device).
+  bool failed() const { return failed_; }
 
  private:
   int fd_;
+  bool failed_ = false;
 };
+
+// Outside a UTF-8 locale, bytes 80h to 9Fh are control codes to some
+// terminals (9Bh acts as ESC [): what passes through here shows them as
+// '?'. Everything else passes unchanged.
+class C1SafeOutput final : public Output {
+ public:
+  explicit C1SafeOutput(Output& out) : out_(out) {}
+  void write(std::string_view bytes) override;
+
+ private:
+  Output& out_;
+};
+
+// The bytes with every 80h to 9Fh as '?'.
+std::string without_c1_controls(std::string_view bytes);
 
 // Collects the bytes, for tests.
 class StringOutput final : public Output {

@@ -6,7 +6,9 @@
 
 namespace talvenor {
 
-void FdOutput::write(std::string_view bytes) { write_all(fd_, bytes); }
+void FdOutput::write(std::string_view bytes) {
+  if (!write_all(fd_, bytes)) failed_ = true;
+}
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 

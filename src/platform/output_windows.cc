@@ -17,11 +17,8 @@ void FdOutput::write(std::string_view bytes) {
   HANDLE h = handle_of(fd_);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
   // Standard output ends its lines in CR LF, as the DOS program's did.
-  if (fd_ == kStandardOutput) {
-    write_all_crlf(h, bytes);
-  } else {
-    write_all(h, bytes);
-  }
+  bool written = fd_ == kStandardOutput ? write_all_crlf(h, bytes) : write_all(h, bytes);
+  if (!written) failed_ = true;
 }
 
 bool is_terminal(int fd) {

@@ -6,6 +6,11 @@
 namespace talvenor {
 
 // Called once at start, before anything is written:
+// - standard input, output and error that are closed are opened on the
+//   null device, so that no file the program opens takes their numbers;
+// - a set-user-ID or set-group-ID install gains nothing: when the real and
+//   effective IDs differ, all of them are set to the real ones (a failure
+//   ends the process with exit code 3);
 // - SIGPIPE is ignored, so a closed console or standard output never stops
 //   a run before its bulletins are written (writes then fail quietly);
 // - SIGXFSZ is ignored, so a file-size limit fails a write instead of

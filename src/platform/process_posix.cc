@@ -1,9 +1,12 @@
 // Signal dispositions and the last-resort memory handler, on a POSIX host.
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <exception>
+#include <string>
 
 #include "platform/file_replace.h"
 #include "platform/process.h"
@@ -25,9 +28,33 @@ void on_terminating_signal(int signal_number) {
   ::_exit(1);
 }
 
+void open_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one: every lower one is open.
+    int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
+
+// Runs as the user who started the program, whatever the file's set-id bits.
+void drop_set_id() {
+  uid_t uid = ::getuid();
+  gid_t gid = ::getgid();
+  if (uid == ::geteuid() && gid == ::getegid()) return;
+  if (::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0 ||
+      ::geteuid() != uid || ::getegid() != gid) {
+    std::string text = "Error: cannot run as " + std::to_string(uid) + ".\n";
+    write_all(STDERR_FILENO, text);
+    ::_exit(3);
+  }
+}
+
 }  // namespace
 
 void prepare_process(std::string_view out_of_memory_text) {
+  open_closed_standard_descriptors();
+  drop_set_id();
   g_out_of_memory_text = out_of_memory_text;
   std::set_terminate(on_terminate);
   struct sigaction ignore {};

@@ -78,6 +78,13 @@ UniqueFd reopen_folder(int folder) {
   return UniqueFd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+namespace {
+
+Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const std::string& path,
+                       const WalkRules& rules);
+
+}  // namespace
+
 Walked walk_path(const std::string& path, const WalkRules& rules) {
   bool absolute = !path.empty() && path[0] == '/';
   UniqueFd start = open_start(absolute ? "/" : ".");
@@ -86,17 +93,25 @@ Walked walk_path(const std::string& path, const WalkRules& rules) {
     failed.error = errno;
     return failed;
   }
-  return walk_path_from(start.get(), absolute ? "/" : ".", path, rules);
+  return walk_from_owned(std::move(start), absolute ? "/" : ".", path, rules);
 }
 
 Walked walk_path_from(int start_folder, const std::string& start_shown, const std::string& path,
                       const WalkRules& rules) {
-  Walked out;
-  UniqueFd current(::fcntl(start_folder, F_DUPFD_CLOEXEC, 0));
-  if (!current.valid()) {
-    out.error = errno;
-    return out;
+  UniqueFd start(::fcntl(start_folder, F_DUPFD_CLOEXEC, 0));
+  if (!start.valid()) {
+    Walked failed;
+    failed.error = errno;
+    return failed;
   }
+  return walk_from_owned(std::move(start), start_shown, path, rules);
+}
+
+namespace {
+
+Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const std::string& path,
+                       const WalkRules& rules) {
+  Walked out;
   std::string shown = start_shown;
   if (rules.on_item) {
     struct stat st;
@@ -193,5 +208,7 @@ Walked walk_path_from(int start_folder, const std::string& start_shown, const st
   }
   return fail(ENOENT);
 }
+
+}  // namespace
 
 }  // namespace talvenor

@@ -82,7 +82,7 @@ StampTexts stamp_texts(const RunInstant& instant) {
     local = local_breakdown(seconds);
   }
   std::tm shown = local.value_or(std::tm{});
-  return {format_timestamp(shown), format_iso8601(shown, utc_offset(seconds).value_or(0))};
+  return {format_timestamp(shown), iso8601_of_instant(seconds, shown, utc_offset(seconds))};
 }
 
 ExitCode end_with(const Fatal& fatal, RunContext& context) {

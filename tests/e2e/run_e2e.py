@@ -18,9 +18,11 @@ A case is a folder (see README.md beside this file):
                  link TARGET PATH    a symbolic link
                  fifo PATH           a named pipe
                  fsize N             limit the files talvenor writes to N bytes
+                 nofile N            limit talvenor to N open descriptors
                  chown UID:GID PATH  owner of PATH (a link itself, not its
                                      target); needs root, else the case is
                                      skipped
+                 own UID:GID PATH    the same for PATH and everything below it
                  chmod MODE PATH     octal mode of PATH
                  device PATH         a character device like /dev/null;
                                      needs root, else the case is skipped
@@ -30,12 +32,14 @@ A case is a folder (see README.md beside this file):
                (with --windows the case is skipped)
   tty          present: standard error is a pseudo-terminal (colour console)
   closed-stderr  present: standard error is a pipe nobody reads (closed)
+  stdout-full  present: standard output is /dev/full (every write fails)
   tmpfs        present: the scratch tree is on /dev/shm (files up to 2^63-1
                bytes); skipped where there is none
   expected/    rc, stdout, stderr (the scratch tree's path reads @ROOT@), and files/ with every file the tree must
                hold afterwards, compared byte for byte
   absent       paths that must not exist after the run, one per line
-  owners       "PATH MODE UID:GID" lines checked after the run
+  owners       "PATH MODE UID:GID" lines checked after the run (the file may
+               have been made anew)
   unstable     files that must exist afterwards but whose bytes are not
                compared (a bulletin stamped with the current time)
 
@@ -101,14 +105,15 @@ def build_tree(case, root, make_filecfg, options):
                 raise SystemExit("git keeps no empty directory: use 'dir %s' in setup" %
                                  os.path.relpath(dirpath, tree))
         shutil.copytree(tree, root, symlinks=True, dirs_exist_ok=True)
-    fsize = None
+    limits = {}
     for line in read_lines(os.path.join(case, "setup")):
         if line.startswith("#"):
             continue
         words = line.split()
         verb, rest = words[0], words[1:]
         at = lambda p: os.path.join(root, p)
-        if WINDOWS and verb in ("fifo", "link", "chown", "device", "shim", "fsize"):
+        if WINDOWS and verb in ("fifo", "link", "chown", "own", "device", "shim", "fsize",
+                                "nofile"):
             raise Skip("no Windows form for the setup directive '%s'" % verb)
         if verb == "filecfg":
             subprocess.run(EMULATOR + [make_filecfg, host_path(at(rest[0])), host_path(at(rest[1]))],
@@ -135,12 +140,18 @@ def build_tree(case, root, make_filecfg, options):
         elif verb == "fifo":
             os.mkfifo(at(rest[0]))
         elif verb == "fsize":
-            fsize = int(rest[0])
-        elif verb == "chown":
+            limits[resource.RLIMIT_FSIZE] = int(rest[0])
+        elif verb == "nofile":
+            limits[resource.RLIMIT_NOFILE] = int(rest[0])
+        elif verb in ("chown", "own"):
             if os.geteuid() != 0:
-                raise Skip("chown needs root")
+                raise Skip("%s needs root" % verb)
             uid, gid = (int(x) for x in rest[0].split(":"))
             os.lchown(at(rest[1]), uid, gid)
+            if verb == "own":
+                for dirpath, dirnames, names in os.walk(at(rest[1])):
+                    for n in dirnames + names:
+                        os.lchown(os.path.join(dirpath, n), uid, gid)
         elif verb == "device":
             if os.geteuid() != 0:
                 raise Skip("a device node needs root")
@@ -152,7 +163,7 @@ def build_tree(case, root, make_filecfg, options):
             options["shim"] = rest[0]
         else:
             raise SystemExit("unknown setup directive: " + line)
-    return fsize
+    return limits
 
 
 def snapshot(root):
@@ -179,7 +190,7 @@ def snapshot(root):
 
 def run_case(case, talvenor, make_filecfg, root, shim_library, jobs):
     options = {}
-    fsize = build_tree(case, root, make_filecfg, options)
+    limits = build_tree(case, root, make_filecfg, options)
     before = snapshot(root)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC",
            "SOURCE_DATE_EPOCH": FIXED_EPOCH}
@@ -204,9 +215,12 @@ def run_case(case, talvenor, make_filecfg, root, shim_library, jobs):
     cwd = os.path.join(root, cwd_lines[0]) if cwd_lines else root
 
     def limit():
-        if fsize is not None:
-            # The default SIGXFSZ action stays: talvenor itself must ignore it.
-            resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
+        # New files get 0666 less this mask whoever runs the suite.
+        os.umask(0o022)
+        # For RLIMIT_FSIZE the default SIGXFSZ action stays: talvenor itself
+        # must ignore it.
+        for which, value in limits.items():
+            resource.setrlimit(which, (value, value))
 
     if os.path.exists(os.path.join(case, "tty")):
         env.setdefault("TERM", "xterm")
@@ -235,6 +249,12 @@ def run_case(case, talvenor, make_filecfg, root, shim_library, jobs):
                               timeout=TIMEOUT)
         os.close(write_end)
         stdout, stderr = proc.stdout, b""
+    elif os.path.exists(os.path.join(case, "stdout-full")):
+        with open("/dev/full", "wb") as full:
+            proc = subprocess.run([talvenor] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=full, stderr=subprocess.PIPE, preexec_fn=limit,
+                                  timeout=TIMEOUT)
+        stdout, stderr = b"", proc.stderr
     else:
         proc = subprocess.run(EMULATOR + [talvenor] + args, cwd=cwd, env=env,
                               stdin=subprocess.DEVNULL, capture_output=True, preexec_fn=limit,
@@ -284,8 +304,8 @@ def check_unchanged(before, after, allowed, failures):
             if not WINDOWS and after[rel][0] == "file" and after[rel][2] != 0o600:
                 failures.append("lock file %s has mode %04o, not 0600" % (rel, after[rel][2]))
             continue
-        if rel in allowed or rel.startswith(TEMPORARY_PREFIX) or \
-                os.path.basename(rel).startswith(TEMPORARY_PREFIX):
+        if rel in allowed or (rel not in before and
+                              os.path.basename(rel).startswith(TEMPORARY_PREFIX)):
             continue
         if before.get(rel) != after.get(rel):
             if before.get(rel, ("",))[0] == "dir" and after.get(rel, ("",))[0] == "dir":
@@ -313,7 +333,7 @@ def main():
     WINDOWS = opts.windows
     EMULATOR = [opts.emulator] if opts.emulator else []
     if WINDOWS:
-        for marker in ("posix-only", "tty", "closed-stderr"):
+        for marker in ("posix-only", "tty", "closed-stderr", "stdout-full"):
             if os.path.exists(os.path.join(case, marker)):
                 why = " ".join(read_lines(os.path.join(case, marker))) or marker
                 print("skipped on Windows: " + why)
@@ -392,12 +412,14 @@ def main():
             if os.path.lexists(os.path.join(root, rel)):
                 failures.append("must not exist: " + rel)
         check_owners(case, root, failures)
+        # A file whose owner and mode are checked may be made anew.
+        allowed |= {line.split()[0] for line in read_lines(os.path.join(case, "owners"))}
         check_unchanged(before, snapshot(root), allowed, failures)
         for dirpath, dirnames, names in os.walk(root):
             for n in names + dirnames:
-                if n.startswith(TEMPORARY_PREFIX):
-                    failures.append("temporary file left behind: " +
-                                    os.path.relpath(os.path.join(dirpath, n), root))
+                rel = os.path.relpath(os.path.join(dirpath, n), root)
+                if n.startswith(TEMPORARY_PREFIX) and rel not in before:
+                    failures.append("temporary file left behind: " + rel)
     finally:
         if opts.keep:
             print("tree kept in " + root)
