@@ -121,5 +121,18 @@ TEST(Console, Utf8ShowsCodePage437) {
   EXPECT_EQ(bytes.text, "Caf\x82");
 }
 
+// Outside UTF-8, C1 bytes would be CSI, OSC and ST to some terminals.
+TEST(Console, C1BytesShownAsQuestionMarksWhereTheyAreControls) {
+  StringOutput out;
+  Console console(out, {.form = ConsoleForm::kLog, .c1_controls = true});
+  console.write("Evil \x9b" "2J\x9d" "0;pwned\x9c \x7f\xa0\xb0\xff\n");
+  console.warning("Area \x80\x9f");
+  EXPECT_EQ(out.text, "Evil ?2J?0;pwned? \x7f\xa0\xb0\xff\nArea ??\n");
+  StringOutput standard_output;
+  C1SafeOutput safe(standard_output);
+  safe.write("Error Opening Control File - \x9b" "2J.CTL.\n");
+  EXPECT_EQ(standard_output.text, "Error Opening Control File - ?2J.CTL.\n");
+}
+
 }  // namespace
 }  // namespace talvenor

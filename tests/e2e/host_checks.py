@@ -13,6 +13,15 @@ CHECK is one of:
   memory       runs under a shrinking address-space limit; every run ends in
                success or the out-of-memory message with exit code 1, never
                a crash
+  set-id       a set-user-ID root copy of talvenor run by nobody runs as
+               nobody: it cannot write into a folder only root may write;
+               needs root
+  folder-lock  nobody holding a flock on the bulletin folder does not stall a
+               run; needs root
+  descriptors  (seen with strace) a FILECFG.DAT linked to /dev/ptmx is judged
+               without being opened, and a run started with standard output
+               and error closed opens them on /dev/null first, so no file it
+               writes takes their numbers
 Exit code 77 means the host cannot run the check (CTest's SKIP_RETURN_CODE).
 """
 
@@ -165,14 +174,111 @@ def check_memory(talvenor, make_filecfg, root):
     return None
 
 
+NOBODY = 65534
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def check_set_id(talvenor, make_filecfg, root):
+    if os.geteuid() != 0:
+        raise SystemExit(SKIP)
+    env = make_board(root, make_filecfg)
+    os.chmod(root, 0o755)  # mkdtemp made it 0700
+    copy = os.path.join(root, "talvenor-setuid")
+    shutil.copy(talvenor, copy)
+    os.chown(copy, 0, 0)
+    os.chmod(copy, 0o4755)
+    p = subprocess.run([copy, "-F", "RUN0.CTL"], cwd=root, env=env, capture_output=True,
+                       preexec_fn=as_nobody, timeout=60)
+    if p.returncode != 3 or p.stdout != b"Open error on C:\\TXT\\FILES.ASC.\n":
+        return "exit code %d, stdout %r: the run kept root's rights" % (p.returncode, p.stdout)
+    if os.listdir(os.path.join(root, "c", "txt")):
+        return "written into root's folder: %s" % os.listdir(os.path.join(root, "c", "txt"))
+    return None
+
+
+def check_folder_lock(talvenor, make_filecfg, root):
+    if os.geteuid() != 0:
+        raise SystemExit(SKIP)
+    env = make_board(root, make_filecfg)
+    os.chmod(root, 0o755)
+    txt = os.path.join(root, "c", "txt")
+    # nobody takes every lock it can reach on the folder and keeps them.
+    if not shutil.which("flock"):
+        raise SystemExit(SKIP)
+    holder = subprocess.Popen(["flock", "--exclusive", txt, "sh", "-c", "echo held; sleep 120"],
+                              stdout=subprocess.PIPE, preexec_fn=as_nobody)
+    try:
+        if holder.stdout.readline().strip() != b"held":
+            return "the holder could not lock the folder"
+        try:
+            p = subprocess.run([talvenor, "-F", "RUN0.CTL"], cwd=root, env=env,
+                               capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            return "the run waited for nobody's lock on the folder"
+        if p.returncode != 0:
+            return "exit code %d, stdout %r" % (p.returncode, p.stdout)
+        st = os.stat(os.path.join(txt, ".talvenor-lock"))
+        if (st.st_mode & 0o7777, st.st_uid) != (0o600, 0):
+            return "lock file mode %04o owner %d" % (st.st_mode & 0o7777, st.st_uid)
+    finally:
+        holder.kill()
+        holder.wait()
+    return None
+
+
+def check_descriptors(talvenor, make_filecfg, root):
+    if not shutil.which("strace") or not os.path.exists("/dev/ptmx"):
+        raise SystemExit(SKIP)
+    env = make_board(root, make_filecfg)
+    env["ASAN_OPTIONS"] = "detect_leaks=0"  # LeakSanitizer cannot run under ptrace
+    # A FILECFG.DAT that is a link to a device whose opening does something.
+    device_board = os.path.join(root, "device")
+    os.makedirs(device_board)
+    os.symlink("/dev/ptmx", os.path.join(device_board, "FILECFG.DAT"))
+    shutil.copy(os.path.join(root, "RUN0.CTL"), device_board)
+    log = os.path.join(root, "device.log")
+    p = subprocess.run(["strace", "-f", "-o", log, "-e", "trace=open,openat", talvenor,
+                        "-F", "RUN0.CTL"], cwd=device_board, env=env, capture_output=True,
+                       timeout=60)
+    if p.returncode != 3 or b"Error Opening FILECFG.DAT." not in p.stderr:
+        return "device FILECFG.DAT: exit code %d, stderr %r" % (p.returncode, p.stderr[-200:])
+    for line in open(log):
+        if re.search(r'open(at)?\(.*"[^"]*(ptmx|FILECFG\.DAT)"', line) and "O_PATH" not in line:
+            return "the device was opened: " + line.strip()
+    # Standard output and error closed at start.
+    log = os.path.join(root, "closed.log")
+    p = subprocess.run(["strace", "-f", "-o", log, "-e", "trace=open,openat", "sh", "-c",
+                        'exec "$@" >&- 2>&-', "sh", talvenor, "-F", "RUN0.CTL"],
+                       cwd=root, env=env, capture_output=True, timeout=60)
+    if p.returncode != 0:
+        return "closed standard output and error: exit code %d" % p.returncode
+    # The loader's own files come and go before the program starts.
+    loader = ("/etc/ld.so", "/lib", "/usr/lib", "/usr/share/locale")
+    for line in open(log):
+        m = re.search(r'open(at)?\(.*"([^"]*)".*\)\s+= ([12])$', line)
+        if m and m.group(2) != "/dev/null" and not m.group(2).startswith(loader):
+            return "a file took a standard descriptor: " + line.strip()
+    with open(os.path.join(root, "c", "txt", "FILES.ASC"), "rb") as f:
+        if b"Gathering" in f.read() or not os.path.exists(os.path.join(root, "c", "txt", "FILES.ANS")):
+            return "the bulletins were not written as they should"
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--talvenor", required=True)
     parser.add_argument("--make-filecfg", required=True)
-    parser.add_argument("check", choices=["concurrent", "fat", "dir-flush", "memory"])
+    checks = {"concurrent": check_concurrent, "fat": check_fat, "dir-flush": check_dir_flush,
+              "memory": check_memory, "set-id": check_set_id, "folder-lock": check_folder_lock,
+              "descriptors": check_descriptors}
+    parser.add_argument("check", choices=sorted(checks))
     opts = parser.parse_args()
-    check = {"concurrent": check_concurrent, "fat": check_fat, "dir-flush": check_dir_flush,
-             "memory": check_memory}[opts.check]
+    check = checks[opts.check]
     root = tempfile.mkdtemp(prefix="talvenor-host-")
     try:
         failure = check(os.path.abspath(opts.talvenor), os.path.abspath(opts.make_filecfg), root)
