@@ -30,6 +30,7 @@ import os
 import re
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -211,7 +212,8 @@ def check_folder_lock(talvenor, make_filecfg, root):
     if not shutil.which("flock"):
         raise SystemExit(SKIP)
     holder = subprocess.Popen(["flock", "--exclusive", txt, "sh", "-c", "echo held; sleep 120"],
-                              stdout=subprocess.PIPE, preexec_fn=as_nobody)
+                              stdout=subprocess.PIPE, preexec_fn=as_nobody,
+                              start_new_session=True)
     try:
         if holder.stdout.readline().strip() != b"held":
             return "the holder could not lock the folder"
@@ -226,8 +228,9 @@ def check_folder_lock(talvenor, make_filecfg, root):
         if (st.st_mode & 0o7777, st.st_uid) != (0o600, 0):
             return "lock file mode %04o owner %d" % (st.st_mode & 0o7777, st.st_uid)
     finally:
-        holder.kill()
+        os.killpg(holder.pid, signal.SIGKILL)  # flock, its shell and the sleep
         holder.wait()
+        holder.stdout.close()
     return None
 
 
