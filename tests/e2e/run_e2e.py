@@ -36,7 +36,9 @@ A case is a folder (see README.md beside this file):
   tmpfs        present: the scratch tree is on /dev/shm (files up to 2^63-1
                bytes); skipped where there is none
   expected/    rc, stdout, stderr (the scratch tree's path reads @ROOT@), and files/ with every file the tree must
-               hold afterwards, compared byte for byte
+               hold afterwards, compared byte for byte; NAME.windows, where
+               present, is what a Windows build gives instead, and
+               NAME.windows-why says why
   absent       paths that must not exist after the run, one per line
   owners       "PATH MODE UID:GID" lines checked after the run (the file may
                have been made anew)
@@ -385,6 +387,8 @@ def main():
 
         for name, data in outputs.items():
             path = os.path.join(expected_dir, name)
+            if WINDOWS and os.path.exists(path + ".windows"):
+                path += ".windows"  # the bytes that differ on Windows, with the reason beside
             want = open(path, "rb").read() if os.path.exists(path) else b""
             if WINDOWS and name == "stdout":
                 want = want.replace(b"\n", b"\r\n")  # standard output in CR LF, as on DOS
