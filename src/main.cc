@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   FdOutput standard_output(kStandardOutput);
   C1SafeOutput c1_safe_output(standard_output);
   const bool c1_controls = c1_bytes_are_controls();
-  Output& shown_output = c1_controls ? static_cast<Output&>(c1_safe_output) : standard_output;
+  Output* shown_output = &standard_output;
+  if (c1_controls) shown_output = &c1_safe_output;
   EnvLookup env = process_environment();
   Console::Options console_options;
   console_options.form =
@@ -37,10 +38,10 @@ int main(int argc, char** argv) {
   ExitCode code;
   try {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    RunContext context{env, console, shown_output};
+    RunContext context{env, console, *shown_output};
     code = run(args, context);
   } catch (const std::bad_alloc&) {
-    shown_output.write(kOutOfMemory);
+    shown_output->write(kOutOfMemory);
     code = ExitCode::kNoMemory;
   }
   // Standard output that could not be written is a failure, never a

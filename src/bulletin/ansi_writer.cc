@@ -120,9 +120,9 @@ std::string compose_ansi_bulletin(const BulletinData& data) {
 }
 
 StageResult write_ansi_bulletin(const BulletinData& data, const EnvLookup& env,
-                                 FileWriter& writer) {
-  return write_bulletin_file(data.settings.bulletin_path + ".ANS", compose_ansi_bulletin(data),
-                             env, writer);
+                                FileWriter& writer) {
+  return write_bulletin_file(data.settings.bulletin_path + ".ANS", compose_ansi_bulletin(data), env,
+                             writer);
 }
 
 }  // namespace talvenor

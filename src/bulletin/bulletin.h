@@ -58,7 +58,6 @@ inline const ColourSetting& colour_of(const RunSettings& settings, std::size_t s
 // are written under one hold of it.
 StageResult write_plain_bulletin(const BulletinData& data, const EnvLookup& env,
                                  FileWriter& writer);
-StageResult write_ansi_bulletin(const BulletinData& data, const EnvLookup& env,
-                                 FileWriter& writer);
+StageResult write_ansi_bulletin(const BulletinData& data, const EnvLookup& env, FileWriter& writer);
 
 }  // namespace talvenor

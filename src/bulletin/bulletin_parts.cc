@@ -51,8 +51,8 @@ StageResult write_bulletin_file(const std::string& dos_name, const std::string& 
                                 const EnvLookup& env, FileWriter& writer) {
   std::optional<std::string> host;
   if (names_creatable_file(dos_name)) host = resolve_dos_path(dos_name, env);
-  ReplaceResult result = host ? writer.replace(*host, contents)
-                              : ReplaceResult{ReplaceStatus::kOpenError, {}};
+  ReplaceResult result =
+      host ? writer.replace(*host, contents) : ReplaceResult{ReplaceStatus::kOpenError, {}};
   switch (result.status) {
     case ReplaceStatus::kOk:
       return std::nullopt;

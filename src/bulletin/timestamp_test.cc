@@ -40,11 +40,11 @@ TEST(FormatTimestamp, Iso8601OfInstantFallsBackToUtc) {
     const char* expected;
   };
   const Case cases[] = {
-      {3600, "1991-03-06T14:07:09+01:00"},   // a whole-minute offset keeps the local time
+      {3600, "1991-03-06T14:07:09+01:00"},  // a whole-minute offset keeps the local time
       {-86340, "1991-03-06T14:07:09-23:59"},
-      {86400, "1991-03-05T14:07:09Z"},        // TZ=XXX-99999999 is clamped to +24:00
-      {-89999, "1991-03-05T14:07:09Z"},       // EST+24:59:59
-      {30, "1991-03-05T14:07:09Z"},           // <+0030>-0:0:30: seconds in the offset
+      {86400, "1991-03-05T14:07:09Z"},         // TZ=XXX-99999999 is clamped to +24:00
+      {-89999, "1991-03-05T14:07:09Z"},        // EST+24:59:59
+      {30, "1991-03-05T14:07:09Z"},            // <+0030>-0:0:30: seconds in the offset
       {std::nullopt, "1991-03-05T14:07:09Z"},  // the host cannot tell
   };
   for (const Case& c : cases) {

@@ -18,9 +18,7 @@ std::string compose_json_record(const BulletinData& data);
 
 // Write HTMLPATH and JSONPATH as the bulletins are written; nothing when
 // the keyword was not given.
-StageResult write_html_page(const BulletinData& data, const EnvLookup& env,
-                                 FileWriter& writer);
-StageResult write_json_record(const BulletinData& data, const EnvLookup& env,
-                                 FileWriter& writer);
+StageResult write_html_page(const BulletinData& data, const EnvLookup& env, FileWriter& writer);
+StageResult write_json_record(const BulletinData& data, const EnvLookup& env, FileWriter& writer);
 
 }  // namespace talvenor

@@ -38,9 +38,9 @@ class Console {
  public:
   struct Options {
     ConsoleForm form = ConsoleForm::kLog;
-    bool utf8 = false;   // show bytes 80h-FFh as their code page 437 characters
-    bool c1_controls = false;  // otherwise show bytes 80h-9Fh as '?' 
-    bool quiet = false;  // only warnings and notices
+    bool utf8 = false;         // show bytes 80h-FFh as their code page 437 characters
+    bool c1_controls = false;  // otherwise show bytes 80h-9Fh as '?'
+    bool quiet = false;        // only warnings and notices
   };
 
   Console(Output& out, Options options) : out_(out), options_(options) {}

@@ -125,12 +125,17 @@ TEST(Console, Utf8ShowsCodePage437) {
 TEST(Console, C1BytesShownAsQuestionMarksWhereTheyAreControls) {
   StringOutput out;
   Console console(out, {.form = ConsoleForm::kLog, .c1_controls = true});
-  console.write("Evil \x9b" "2J\x9d" "0;pwned\x9c \x7f\xa0\xb0\xff\n");
+  console.write(
+      "Evil \x9b"
+      "2J\x9d"
+      "0;pwned\x9c \x7f\xa0\xb0\xff\n");
   console.warning("Area \x80\x9f");
   EXPECT_EQ(out.text, "Evil ?2J?0;pwned? \x7f\xa0\xb0\xff\nArea ??\n");
   StringOutput standard_output;
   C1SafeOutput safe(standard_output);
-  safe.write("Error Opening Control File - \x9b" "2J.CTL.\n");
+  safe.write(
+      "Error Opening Control File - \x9b"
+      "2J.CTL.\n");
   EXPECT_EQ(standard_output.text, "Error Opening Control File - ?2J.CTL.\n");
 }
 

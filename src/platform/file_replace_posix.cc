@@ -152,8 +152,8 @@ int create_named_temporary(int folder, std::string& name) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     name = temporary_name();
     SignalBlock block;
-    int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+    int fd =
+        ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       register_pending(folder, name);
       return fd;
@@ -228,9 +228,8 @@ ReplaceResult open_lock_file(int folder, UniqueFd& lock, bool& owners_kept) {
     struct stat st;
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return open_error();
-      lock = UniqueFd(::openat(folder, name,
-                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                               0600));
+      lock = UniqueFd(::openat(
+          folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
       if (!lock.valid()) {
         if (errno == EEXIST) continue;  // another run made it meanwhile
         return open_error();
@@ -246,7 +245,8 @@ ReplaceResult open_lock_file(int folder, UniqueFd& lock, bool& owners_kept) {
         if (::unlinkat(folder, name, 0) == 0) continue;
         return open_error("the lock file belongs to another user");
       }
-      lock = UniqueFd(::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      lock =
+          UniqueFd(::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
       if (!lock.valid()) return open_error();
       struct stat opened;
       if (::fstat(lock.get(), &opened) != 0 || opened.st_ino != st.st_ino ||
@@ -324,7 +324,8 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
       if (errno != EWOULDBLOCK) break;  // no locks on this file system: go on unlocked
       auto now = std::chrono::steady_clock::now();
       if (now >= deadline) return open_error("locked by another run");
-      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+      std::this_thread::sleep_for(
+          std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
       pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
     if (locked) sweep_temporaries(target->folder.get(), owners_kept);

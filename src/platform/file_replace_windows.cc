@@ -149,8 +149,8 @@ FileWriter::~FileWriter() = default;
 
 ReplaceResult FileWriter::replace(const std::string& path, std::string_view contents) {
   std::wstring folder = directory_of_wide(wide(path));
-  if (!held_ || CompareStringOrdinal(held_->folder.c_str(), -1, folder.c_str(), -1, TRUE) !=
-                    CSTR_EQUAL) {
+  if (!held_ ||
+      CompareStringOrdinal(held_->folder.c_str(), -1, folder.c_str(), -1, TRUE) != CSTR_EQUAL) {
     held_.reset();  // one folder's lock at a time
     auto held = std::make_unique<HeldLock>();
     held->folder = folder;

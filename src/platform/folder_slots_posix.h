@@ -9,9 +9,7 @@
 namespace talvenor {
 
 // EMFILE, ENFILE and ENOMEM: the run's shortage, never the folder's fault.
-inline bool is_shortage(int error) {
-  return error == EMFILE || error == ENFILE || error == ENOMEM;
-}
+inline bool is_shortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
 // The parts of open_folder_counted and the closing of a counted folder.
 // An attempt begins with a snapshot of what other threads have done; after
@@ -60,7 +58,7 @@ auto open_folder_counted(Open open) -> decltype(open()) {
         }
         if (is_shortage(error)) throw_out_of_memory();
         errno = error;
-        return opened;
+        return decltype(open()){};
     }
   }
 }

@@ -110,8 +110,8 @@ BoardIdentity take_board_identity(const std::vector<std::optional<std::string>>&
       identity.failed_user = user_text(board->uid);
       return identity;
     }
-    identity.notice = "Notice: running as " + user_text(board->uid) + ", the owner of " +
-                      board->path + ".";
+    identity.notice =
+        "Notice: running as " + user_text(board->uid) + ", the owner of " + board->path + ".";
     return identity;
   }
   for (std::size_t i = 0; i < inputs.size(); ++i) {

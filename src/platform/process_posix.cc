@@ -42,8 +42,8 @@ void drop_set_id() {
   uid_t uid = ::getuid();
   gid_t gid = ::getgid();
   if (uid == ::geteuid() && gid == ::getegid()) return;
-  if (::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0 ||
-      ::geteuid() != uid || ::getegid() != gid) {
+  if (::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0 || ::geteuid() != uid ||
+      ::getegid() != gid) {
     std::string text = "Error: cannot run as " + std::to_string(uid) + ".\n";
     write_all(STDERR_FILENO, text);
     ::_exit(3);

@@ -182,7 +182,7 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
       if (text[0] == '/') {
         current = open_start("/");
         if (!current.valid()) return fail(errno);
-        shown = "/";
+        shown.assign(1, '/');  // not = "/": g++ 12 -O2 warns of a false overlap
       }
       // What the walk ends at is reached through a link when the link was
       // its last component.

@@ -51,8 +51,8 @@ class UniqueFd {
 
 // Which symbolic links a walk follows.
 enum class LinkRule {
-  kAny,         // every link (the owners are still reported)
-  kOwnOrRoot,   // links owned by the process's effective user or by root
+  kAny,        // every link (the owners are still reported)
+  kOwnOrRoot,  // links owned by the process's effective user or by root
 };
 
 struct WalkRules {
@@ -66,13 +66,13 @@ struct WalkRules {
 
 // Where a walk ended.
 struct Walked {
-  int error = 0;             // 0, or why the last component's folder cannot be reached
-  UniqueFd folder;           // an O_PATH descriptor of the folder holding the last name
-  std::string name;          // the last component as found ("." for a path that names a folder)
+  int error = 0;     // 0, or why the last component's folder cannot be reached
+  UniqueFd folder;   // an O_PATH descriptor of the folder holding the last name
+  std::string name;  // the last component as found ("." for a path that names a folder)
   std::optional<struct stat> last;  // the last component, not followed; nullopt when missing
-  bool through_link = false;  // the last name was reached by following a link
-  bool link_refused = false;  // the last name is a link the rule does not follow
-  std::string shown;         // the host path of the last name as walked
+  bool through_link = false;        // the last name was reached by following a link
+  bool link_refused = false;        // the last name is a link the rule does not follow
+  std::string shown;                // the host path of the last name as walked
 };
 
 // Walks `path` (absolute, or relative to the current folder). `error` is

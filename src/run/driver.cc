@@ -138,9 +138,8 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   // Started by root, the run becomes the board's own user before it reads
   // anything, so that the board's files cannot steer what root reads or
   // writes.
-  BoardIdentity identity =
-      take_board_identity({map_dos_path(control.name, context.env),
-                           map_dos_path(filecfg_path, context.env)});
+  BoardIdentity identity = take_board_identity(
+      {map_dos_path(control.name, context.env), map_dos_path(filecfg_path, context.env)});
   if (identity.failed_user) {
     console.warning("Error: cannot run as " + shown_text(*identity.failed_user) + ".");
     return ExitCode::kFile;
@@ -150,8 +149,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   RunSettings settings;
   AreaTally tally;
   console.write("\r\nReading Control File " + shown_text(control.name) + ".\r\n\r\n");
-  if (StageResult r =
-          load_run_settings(control.name, context.env, settings, identity.refused[0])) {
+  if (StageResult r = load_run_settings(control.name, context.env, settings, identity.refused[0])) {
     return end_with(*r, context);
   }
   if (settings.file_specs.count() == 0) {
