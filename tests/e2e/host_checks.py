@@ -109,7 +109,8 @@ def check_fat(talvenor, make_filecfg, root):
                                capture_output=True, timeout=60)
             if p.returncode != 0 or p.stdout:
                 return "%s bulletins on FAT: exit code %d, %r" % (run, p.returncode, p.stdout)
-        names = sorted(os.listdir(mount))
+        # The folder's lock file stays beside the bulletins.
+        names = sorted(n for n in os.listdir(mount) if n != ".talvenor-lock")
         if names != ["FILES.ANS", "FILES.ASC"]:
             return "files on the FAT volume: %s" % names
         with open(os.path.join(mount, "FILES.ASC"), "rb") as f:
