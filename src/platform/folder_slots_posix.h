@@ -22,7 +22,7 @@ AfterShortage folder_attempt_failed(unsigned long snapshot, bool shortage);
 void folder_closed();
 void wait_for_folder();
 void pause_after_shortage();
-inline constexpr int kLonelyShortageTries = 5;
+inline constexpr int kLonelyShortageTries = 20;
 [[noreturn]] void throw_out_of_memory();
 
 // Opens a folder for listing with `open` (which returns a descriptor or

@@ -261,8 +261,10 @@ def check_descriptors(talvenor, make_filecfg, root):
                        cwd=root, env=env, capture_output=True, timeout=60)
     if p.returncode != 0:
         return "closed standard output and error: exit code %d" % p.returncode
-    # The loader's own files come and go before the program starts.
-    loader = ("/etc/ld.so", "/lib", "/usr/lib", "/usr/share/locale")
+    # The loader's (and a sanitizer runtime's) own files come and go before
+    # the program starts.
+    loader = ("/etc/ld.so", "/lib", "/usr/lib", "/usr/share/locale", "/proc/self/cmdline",
+              "/proc/self/maps", "/proc/self/environ", "/proc/self/auxv", "/proc/self/status")
     for line in open(log):
         m = re.search(r'open(at)?\(.*"([^"]*)".*\)\s+= ([12])$', line)
         if m and m.group(2) != "/dev/null" and not m.group(2).startswith(loader):
