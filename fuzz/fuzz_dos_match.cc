@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/ascii.h"
-#include "platform/dos_match.h"
+#include "dos/ascii.h"
+#include "dos/dos_match.h"
 
 using namespace talvenor;
 

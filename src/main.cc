@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/environment.h"
-#include "platform/output.h"
-#include "platform/process.h"
+#include "dos/console.h"
+#include "host/environment.h"
+#include "host/fd_output.h"
+#include "host/process.h"
 #include "run/driver.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "areas/area_reader.h"
 
 #include "areas/area_selection.h"
-#include "platform/ascii.h"
-#include "platform/dos_path.h"
-#include "platform/files.h"
-#include "platform/shown_text.h"
+#include "dos/ascii.h"
+#include "host/host_path.h"
+#include "host/files.h"
+#include "dos/shown_text.h"
 
 namespace talvenor {
 

@@ -9,8 +9,8 @@
 #include "areas/area_table.h"
 #include "common/exit_code.h"
 #include "control/run_settings.h"
-#include "platform/console.h"
-#include "platform/environment.h"
+#include "dos/console.h"
+#include "dos/environment.h"
 
 namespace talvenor {
 

@@ -9,8 +9,8 @@
 #include "census/area_tally.h"
 #include "common/exit_code.h"
 #include "control/run_settings.h"
-#include "platform/environment.h"
-#include "platform/file_replace.h"
+#include "dos/environment.h"
+#include "host/file_replace.h"
 
 namespace talvenor {
 

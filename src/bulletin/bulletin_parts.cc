@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "bulletin/number_format.h"
-#include "platform/dos_path.h"
-#include "platform/file_replace.h"
-#include "platform/shown_text.h"
+#include "host/host_path.h"
+#include "host/file_replace.h"
+#include "dos/shown_text.h"
 
 namespace talvenor::bulletin_parts {
 

@@ -3,7 +3,7 @@
 
 #include "bulletin/bulletin_parts.h"
 #include "bulletin/web.h"
-#include "platform/cp437.h"
+#include "dos/cp437.h"
 
 namespace talvenor {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "census/in_order.h"
-#include "platform/ascii.h"
-#include "platform/dos_match.h"
-#include "platform/dos_path.h"
-#include "platform/files.h"
-#include "platform/shown_text.h"
+#include "dos/ascii.h"
+#include "dos/dos_match.h"
+#include "host/host_path.h"
+#include "host/files.h"
+#include "dos/shown_text.h"
 
 namespace talvenor {
 

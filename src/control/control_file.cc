@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/dos_path.h"
-#include "platform/files.h"
-#include "platform/shown_text.h"
+#include "dos/ascii.h"
+#include "host/host_path.h"
+#include "host/files.h"
+#include "dos/shown_text.h"
 
 namespace talvenor {
 

@@ -7,7 +7,7 @@
 
 #include "common/exit_code.h"
 #include "control/run_settings.h"
-#include "platform/environment.h"
+#include "dos/environment.h"
 
 namespace talvenor {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/ascii.h"
+#include "dos/ascii.h"
 
 namespace talvenor {
 namespace {

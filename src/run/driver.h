@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/exit_code.h"
-#include "platform/console.h"
-#include "platform/environment.h"
-#include "platform/output.h"
+#include "dos/console.h"
+#include "dos/environment.h"
+#include "dos/output.h"
 
 namespace talvenor {
 

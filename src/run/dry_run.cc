@@ -2,8 +2,8 @@
 
 #include "areas/area_selection.h"
 #include "census/census.h"
-#include "platform/dos_path.h"
-#include "platform/shown_text.h"
+#include "host/host_path.h"
+#include "dos/shown_text.h"
 
 namespace talvenor {
 

@@ -10,8 +10,8 @@
 #include "areas/area_record.h"
 #include "areas/area_table.h"
 #include "control/run_settings.h"
-#include "platform/environment.h"
-#include "platform/output.h"
+#include "dos/environment.h"
+#include "dos/output.h"
 
 namespace talvenor {
 

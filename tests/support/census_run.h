@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "census/census.h"
-#include "platform/console.h"
+#include "dos/console.h"
 #include "temp_tree.h"
 
 namespace talvenor::testing {

@@ -1,0 +1,18 @@
+// Rules of DOS path texts that need no host.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace talvenor {
+
+// The drive letter of a DOS path ("C:\\FILES", "c:FILES"), upper-cased;
+// nullopt when the path has no drive prefix.
+std::optional<char> dos_drive_letter(std::string_view dos_path);
+
+// Whether a DOS path names a file that can be created: its name (after the
+// last backslash, slash or drive colon, before the extension) is not
+// empty and holds no wildcard. "C:.ASC", ".ASC" and "*.ASC" do not.
+bool names_creatable_file(std::string_view dos_path);
+
+}  // namespace talvenor

@@ -1,0 +1,83 @@
+// The files the program writes (the bulletins, the web page, the census
+// record): each replaced atomically, under a lock of its folder that keeps
+// two runs from mixing them. All paths are host paths.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace talvenor {
+
+enum class ReplaceStatus { kOk, kOpenError, kWriteError };
+
+struct ReplaceResult {
+  ReplaceStatus status = ReplaceStatus::kOk;
+  std::string reason;  // why it failed, where that is worth telling ("locked by another run")
+};
+
+// How long a run waits for another run's lock on a folder.
+inline constexpr std::chrono::milliseconds kLockWait{60000};
+
+// The name of the lock file in every folder written into. It stays there.
+inline constexpr std::string_view kLockFileName = ".talvenor-lock";
+
+// The prefix of the temporary files a replacement makes.
+inline constexpr std::string_view kTemporaryPrefix = ".talvenor-tmp-";
+
+// Writes a run's files one after another. Each file is written to a
+// temporary file in its folder, flushed, renamed over the old file, and the
+// folder is flushed, so a reader sees either the old or the new file, and a
+// power loss keeps one of them.
+//
+// The folder is reached without letting anyone who can change a folder on
+// the way steer the write: on Linux one component at a time through
+// descriptors, following a symbolic link only when it belongs to the
+// process's user or root, and every later step works relative to the
+// folder so reached. A link at the file's name is followed on the same
+// terms and must end at a regular file, which is then replaced in its own
+// folder.
+//
+// Every folder written into is locked with its `.talvenor-lock` file while
+// its files are written: a file of the writer's own that nobody else may
+// open (on Linux: mode 0600). Files of one folder written one after another
+// share one hold of its lock; the writer holds one folder's lock at a time
+// and releases it when it moves to another folder or ends. A lock held by
+// another run is waited for at most `lock_wait`. Holding the lock, the
+// writer removes the temporary files of killed runs from that folder.
+//
+// The old file keeps its permission bits (never set-id or sticky bits) and,
+// where the process may set them, its owner and group; a new file gets 0666
+// less the umask. Where the file system has no Unix permissions, failing to
+// set them is no error.
+//
+// kOpenError, with nothing changed: the folder cannot be reached or its
+// lock cannot be had; a directory, FIFO, device or socket stands at the
+// name; the name is a symbolic link that dangles, ends at no regular file,
+// or belongs to a user other than the process's own and root.
+// kWriteError: a write, flush or close failed (a full disk, a file-size
+// limit); the temporary is removed and the old file stays as it was.
+class FileWriter {
+ public:
+  explicit FileWriter(std::chrono::milliseconds lock_wait = kLockWait);
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  ~FileWriter();
+
+  ReplaceResult replace(const std::string& path, std::string_view contents);
+
+ private:
+  struct HeldLock;  // the host's lock of the folder written last
+  std::unique_ptr<HeldLock> held_;
+  std::chrono::milliseconds lock_wait_;
+};
+
+// One file replaced by a writer of its own.
+ReplaceStatus replace_file(const std::string& path, std::string_view contents);
+
+// Removes the temporary file being written, if any. Async-signal-safe: for
+// the handlers of SIGINT, SIGTERM and SIGHUP.
+void remove_pending_temporary() noexcept;
+
+}  // namespace talvenor

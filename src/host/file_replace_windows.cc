@@ -1,0 +1,191 @@
+// Atomic replacement and the folder lock, on Windows.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "dos/ascii.h"
+#include "host/file_replace.h"
+#include "host/wide_windows.h"
+#include "host/write_all_windows.h"
+
+namespace talvenor {
+namespace {
+
+// The temporary file's name while it exists, for the console handler,
+// which runs in a thread of its own.
+wchar_t g_pending_name[MAX_PATH * 4];
+std::atomic<bool> g_pending{false};
+
+void register_pending(const std::wstring& name) {
+  if (name.size() >= sizeof g_pending_name / sizeof g_pending_name[0]) return;
+  std::memcpy(g_pending_name, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+  g_pending = true;
+}
+
+void discard(const std::wstring& name) {
+  DeleteFileW(name.c_str());
+  g_pending = false;
+}
+
+// The devices DOS and Windows find under these names in every folder.
+bool is_device_name(const std::wstring& path) {
+  std::size_t cut = path.find_last_of(L"\\/:");
+  std::wstring name = path.substr(cut == std::wstring::npos ? 0 : cut + 1);
+  name = name.substr(0, name.find(L'.'));
+  std::string upper;
+  for (wchar_t c : name) upper += c < 0x80 ? ascii_upper(static_cast<char>(c)) : '?';
+  static const char* const kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1",  "COM2",
+                                         "COM3", "COM4", "COM5", "COM6", "COM7",  "COM8",
+                                         "COM9", "LPT1", "LPT2", "LPT3", "LPT4",  "LPT5",
+                                         "LPT6", "LPT7", "LPT8", "LPT9", "CLOCK$"};
+  for (const char* device : kDevices) {
+    if (upper == device) return true;
+  }
+  return false;
+}
+
+std::wstring directory_of_wide(const std::wstring& path) {
+  std::size_t cut = path.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) return L".";
+  if (cut == 0 || (cut == 2 && path[1] == L':')) return path.substr(0, cut + 1);
+  return path.substr(0, cut);
+}
+
+ReplaceStatus replace_one(const std::string& path, std::string_view contents) {
+  std::wstring target = wide(path);
+  if (is_device_name(target)) return ReplaceStatus::kOpenError;
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  bool have_old = attributes != INVALID_FILE_ATTRIBUTES;
+  // A folder or a link at the name: never written through.
+  if (have_old && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                 FILE_ATTRIBUTE_DEVICE))) {
+    return ReplaceStatus::kOpenError;
+  }
+  std::wstring dir = directory_of_wide(target);
+  DWORD dir_attributes = GetFileAttributesW(dir.c_str());
+  if (dir_attributes == INVALID_FILE_ATTRIBUTES || !(dir_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return ReplaceStatus::kOpenError;
+  }
+  static unsigned counter = 0;
+  std::wstring temp;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = dir;
+    if (temp.back() != L'\\' && temp.back() != L'/') temp += L'\\';
+    temp += wide(std::string(kTemporaryPrefix) + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(++counter));
+    h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      return ReplaceStatus::kOpenError;
+    }
+    if (h != INVALID_HANDLE_VALUE) register_pending(temp);
+  }
+  if (h == INVALID_HANDLE_VALUE) return ReplaceStatus::kOpenError;
+  bool ok = write_all(h, contents) && FlushFileBuffers(h);
+  ok = CloseHandle(h) && ok;
+  if (!ok) {
+    discard(temp);
+    return ReplaceStatus::kWriteError;
+  }
+  // ReplaceFileW keeps the old file's attributes and security; where it
+  // cannot be used (a new file, some shares), a write-through rename.
+  bool replaced = have_old && ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  if (!replaced && !MoveFileExW(temp.c_str(), target.c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD error = GetLastError();
+    discard(temp);
+    return error == ERROR_ACCESS_DENIED || error == ERROR_PATH_NOT_FOUND
+               ? ReplaceStatus::kOpenError
+               : ReplaceStatus::kWriteError;
+  }
+  g_pending = false;
+  return ReplaceStatus::kOk;
+}
+
+// Windows locks no folder: a hidden lock file in it stands for the folder.
+// Shared for reading, writing and deletion, so that a lock left by another
+// user never blocks this one for good; the byte-range lock is what counts.
+HANDLE open_lock_file(const std::wstring& folder) {
+  std::wstring lock = folder;
+  if (!lock.empty() && lock.back() != L'\\' && lock.back() != L'/') lock += L'\\';
+  lock += wide(std::string(kLockFileName));
+  return CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_HIDDEN, nullptr);
+}
+
+// Holding the lock, every temporary file left in `folder` is a killed run's.
+void sweep_temporaries(const std::wstring& folder) {
+  std::wstring dir = folder;
+  if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+  WIN32_FIND_DATAW data;
+  std::wstring pattern = dir + wide(std::string(kTemporaryPrefix)) + L"*";
+  HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    DeleteFileW((dir + data.cFileName).c_str());
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+}  // namespace
+
+struct FileWriter::HeldLock {
+  std::wstring folder;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  ~HeldLock() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);  // releases the lock
+  }
+};
+
+FileWriter::FileWriter(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wait) {}
+
+FileWriter::~FileWriter() = default;
+
+ReplaceResult FileWriter::replace(const std::string& path, std::string_view contents) {
+  std::wstring folder = directory_of_wide(wide(path));
+  if (!held_ ||
+      CompareStringOrdinal(held_->folder.c_str(), -1, folder.c_str(), -1, TRUE) != CSTR_EQUAL) {
+    held_.reset();  // one folder's lock at a time
+    auto held = std::make_unique<HeldLock>();
+    held->folder = folder;
+    held->handle = open_lock_file(folder);
+    // Without a lock file (a missing folder) the replacement itself reports
+    // the failure.
+    if (held->handle != INVALID_HANDLE_VALUE) {
+      ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(lock_wait_.count());
+      DWORD pause = 5;
+      for (;;) {
+        OVERLAPPED whole{};
+        if (LockFileEx(held->handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                       MAXDWORD, MAXDWORD, &whole)) {
+          sweep_temporaries(folder);
+          break;
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION) break;  // no locks here: go on unlocked
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return {ReplaceStatus::kOpenError, "locked by another run"};
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, deadline - now)));
+        pause = pause < 100 ? pause * 2 : 100;
+      }
+    }
+    held_ = std::move(held);
+  }
+  return {replace_one(path, contents), {}};
+}
+
+ReplaceStatus replace_file(const std::string& path, std::string_view contents) {
+  FileWriter writer;
+  return writer.replace(path, contents).status;
+}
+
+void remove_pending_temporary() noexcept {
+  if (g_pending) DeleteFileW(g_pending_name);
+}
+
+}  // namespace talvenor

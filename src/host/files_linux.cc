@@ -1,0 +1,261 @@
+// Input files and folder listings, on Linux.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "host/files.h"
+#include "host/folder_slots_linux.h"
+#include "host/walk_linux.h"
+
+namespace talvenor {
+
+namespace {
+
+struct FolderSlots {
+  std::mutex mutex;
+  std::condition_variable closed;
+  unsigned long holders = 0;  // threads that hold folder descriptors
+  unsigned long closes = 0;   // folders closed
+  unsigned long events = 0;   // attempts begun, failed and folders closed
+};
+
+FolderSlots& slots() {
+  static FolderSlots* state = new FolderSlots;  // never destroyed: workers may outlive statics
+  return *state;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+unsigned long folder_attempt_begins() {
+  FolderSlots& s = slots();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  ++s.holders;
+  return ++s.events;
+}
+
+AfterShortage folder_attempt_failed(unsigned long snapshot, bool shortage) {
+  FolderSlots& s = slots();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  --s.holders;
+  bool alone_since = s.events == snapshot;
+  ++s.events;  // what this attempt held is free again
+  if (!shortage) return AfterShortage::kGiveUp;
+  if (s.holders > 0) return AfterShortage::kWait;
+  // Alone now: another thread's attempt during this one may have been what
+  // took the descriptors, and has freed them since.
+  return alone_since ? AfterShortage::kGiveUp : AfterShortage::kRetry;
+}
+
+void folder_closed() {
+  FolderSlots& s = slots();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    --s.holders;
+    ++s.closes;
+    ++s.events;
+  }
+  s.closed.notify_all();
+}
+
+void wait_for_folder() {
+  FolderSlots& s = slots();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  unsigned long seen = s.closes;
+  // Woken by a close; the timeout serves a walk of another thread's that
+  // failed and so freed its descriptors without a folder closing.
+  s.closed.wait_for(lock, std::chrono::milliseconds(50), [&] { return s.closes != seen; });
+}
+
+void pause_after_shortage() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
+void throw_out_of_memory() { throw std::bad_alloc(); }
+
+InputFile::~InputFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+InputFile::Open InputFile::open(const std::string& path) {
+  // The type is judged before the file is opened for reading, so that a
+  // link to a device (a tape, a watchdog, a serial line) is refused without
+  // the device being touched.
+  Walked walked = walk_path(path, WalkRules{});
+  if (walked.error != 0 || !walked.last) return Open::kCannotOpen;
+  if (S_ISDIR(walked.last->st_mode)) return Open::kDirectory;
+  if (!S_ISREG(walked.last->st_mode)) return Open::kCannotOpen;
+  UniqueFd judged(
+      ::openat(walked.folder.get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (!judged.valid() || ::fstat(judged.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !same_file(st, *walked.last)) {
+    return Open::kCannotOpen;
+  }
+  // Opening the judged descriptor again reads that very file; without
+  // /proc, the name is opened again and checked to be the same file.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  std::string again = "/proc/self/fd/" + std::to_string(judged.get());
+  int fd;
+  do {
+    fd = ::open(again.c_str(), kFlags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::openat(walked.folder.get(), walked.name.c_str(), kFlags | O_NOFOLLOW);
+  }
+  if (fd < 0) return Open::kCannotOpen;
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !same_file(opened, st)) {
+    ::close(fd);
+    return Open::kCannotOpen;
+  }
+  handle_ = fd;
+  return Open::kOk;
+}
+
+std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
+  if (handle_ < 0) return std::nullopt;
+  ssize_t n;
+  do {
+    n = ::read(static_cast<int>(handle_), buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return std::nullopt;
+  return static_cast<std::size_t>(n);
+}
+
+struct DirectoryScan::Handle {
+  DIR* dir = nullptr;
+  const dirent* entry = nullptr;
+  bool root_links_only = false;
+};
+
+namespace {
+
+ListError list_error(int error) {
+  switch (error) {
+    case ENOMEM:
+      throw std::bad_alloc();
+    case ENOENT:
+      return ListError::kNotFound;
+    case ENOTDIR:
+      return ListError::kNotADirectory;
+    case EACCES:
+    case EPERM:
+      return ListError::kPermissionDenied;
+    default:
+      return ListError::kReadError;
+  }
+}
+
+// A run as root follows, in the areas and on the way to them, only links
+// that root owns: a folder reached only through another user's link cannot
+// be listed, so FILECFG.DAT cannot make root publish what that user cannot
+// see. Everyone else lists the folder as named.
+// Sets errno to `error`: the failure of open_listing.
+DIR* listing_failure(int error) {
+  errno = error;
+  return nullptr;
+}
+
+DIR* open_listing(const std::string& path, bool root_links_only) {
+  if (!root_links_only) return ::opendir(path.c_str());
+  WalkRules rules;
+  rules.links = LinkRule::kOwnOrRoot;
+  Walked walked = walk_path(path, rules);
+  if (walked.error != 0) return listing_failure(walked.error == EPERM ? EACCES : walked.error);
+  if (walked.link_refused) return listing_failure(EACCES);
+  if (!walked.last) return listing_failure(ENOENT);
+  if (!S_ISDIR(walked.last->st_mode)) return listing_failure(ENOTDIR);
+  int fd = ::openat(walked.folder.get(), walked.name.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !same_file(st, *walked.last)) {
+    ::close(fd);
+    return listing_failure(EACCES);
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    int error = errno;
+    ::close(fd);
+    return listing_failure(error);
+  }
+  return dir;
+}
+
+}  // namespace
+
+DirectoryScan::DirectoryScan(const std::string& path) {
+  bool root_links_only = ::geteuid() == 0;
+  DIR* dir = open_folder_counted([&] { return open_listing(path, root_links_only); });
+  if (dir == nullptr) {
+    error_ = list_error(errno);
+    return;
+  }
+  handle_ = new Handle{dir, nullptr, root_links_only};
+}
+
+DirectoryScan::~DirectoryScan() {
+  if (handle_ != nullptr) {
+    ::closedir(handle_->dir);
+    folder_closed();
+  }
+  delete handle_;
+}
+
+const char* DirectoryScan::next() {
+  if (handle_ == nullptr) return nullptr;
+  for (;;) {
+    errno = 0;
+    handle_->entry = ::readdir(handle_->dir);
+    if (handle_->entry == nullptr) break;
+    if (handle_->entry->d_name[0] != '.') return handle_->entry->d_name;
+  }
+  if (errno != 0) error_ = list_error(errno);
+  return nullptr;
+}
+
+std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
+  if (handle_ == nullptr || handle_->entry == nullptr) return std::nullopt;
+  const dirent* entry = handle_->entry;
+  switch (entry->d_type) {
+    case DT_REG:
+    case DT_LNK:
+    case DT_UNKNOWN:
+      break;
+    default:
+      return std::nullopt;  // directories, devices, FIFOs and sockets never count
+  }
+  int folder = ::dirfd(handle_->dir);
+  struct stat st;
+  if (handle_->root_links_only && entry->d_type != DT_REG) {
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (S_ISLNK(st.st_mode)) {
+      // Another user's link counts as a broken one; root's own is followed
+      // on the same terms all the way.
+      if (st.st_uid != 0) return std::nullopt;
+      WalkRules rules;
+      rules.links = LinkRule::kOwnOrRoot;
+      Walked walked = walk_path_from(folder, ".", entry->d_name, rules);
+      if (walked.error != 0 || walked.link_refused || !walked.last) return std::nullopt;
+      st = *walked.last;
+    }
+  } else if (::fstatat(folder, entry->d_name, &st, 0) != 0) {
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace talvenor

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+
+#include "host/files.h"
+#include "temp_tree.h"
+
+namespace talvenor {
+namespace {
+
+TEST(RecordFile, PartialTailIsNoRecord) {
+  testing::TempTree tree;
+  tree.file("F.DAT", std::string(234 * 2 + 100, 'a'));
+  RecordFile file;
+  ASSERT_EQ(file.open(tree.path("F.DAT")), InputFile::Open::kOk);
+  std::array<std::uint8_t, 234> record;
+  EXPECT_EQ(file.read(record), RecordFile::Read::kRecord);
+  EXPECT_EQ(file.read(record), RecordFile::Read::kRecord);
+  EXPECT_EQ(file.read(record), RecordFile::Read::kEnd);
+}
+
+TEST(DirectoryScan, OnlyVisibleRegularFilesHaveASize) {
+  testing::TempTree tree;
+  tree.file("d/plain.zip", "12345");
+  tree.file("d/.hidden.zip", "123");
+  tree.dir("d/subdir.zip");
+  tree.symlink("plain.zip", "d/link-to-file.zip");
+  tree.symlink("subdir.zip", "d/link-to-dir.zip");
+  tree.symlink("nowhere", "d/broken.zip");
+  ASSERT_EQ(::mkfifo(tree.path("d/pipe.zip").c_str(), 0600), 0);
+  tree.sparse_file("d/huge.zip", 5'000'000'000ULL);
+
+  std::map<std::string, std::optional<std::uint64_t>> seen;
+  DirectoryScan scan(tree.path("d"));
+  ASSERT_TRUE(scan.ok());
+  while (const char* name = scan.next()) seen[name] = scan.regular_file_size();
+
+  std::map<std::string, std::optional<std::uint64_t>> expected = {{"plain.zip", 5},
+                                                                  {"subdir.zip", std::nullopt},
+                                                                  {"link-to-file.zip", 5},
+                                                                  {"link-to-dir.zip", std::nullopt},
+                                                                  {"broken.zip", std::nullopt},
+                                                                  {"pipe.zip", std::nullopt},
+                                                                  {"huge.zip", 5'000'000'000ULL}};
+  EXPECT_EQ(seen, expected);
+
+  DirectoryScan missing(tree.path("nothing"));
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.next(), nullptr);
+}
+
+TEST(InputFile, OnlyRegularFilesOpen) {
+  testing::TempTree tree;
+  tree.dir("DIR");
+  tree.file("A.CTL", std::string("a\0b", 3));
+  tree.symlink("A.CTL", "LINK");
+  ASSERT_EQ(::mkfifo(tree.path("FIFO").c_str(), 0600), 0);  // would block a plain open
+  struct Case {
+    std::string path;
+    InputFile::Open expected;
+  } cases[] = {
+      {tree.path("A.CTL"), InputFile::Open::kOk},
+      {tree.path("LINK"), InputFile::Open::kOk},
+      {tree.path("DIR"), InputFile::Open::kDirectory},
+      {tree.path("NONE"), InputFile::Open::kCannotOpen},
+      {tree.path("FIFO"), InputFile::Open::kCannotOpen},
+      {"/dev/zero", InputFile::Open::kCannotOpen},
+  };
+  for (const Case& c : cases) {
+    InputFile file;
+    EXPECT_EQ(file.open(c.path), c.expected) << c.path;
+  }
+  InputFile file;
+  ASSERT_EQ(file.open(tree.path("A.CTL")), InputFile::Open::kOk);
+  char buffer[8];
+  EXPECT_EQ(file.read_some(buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), std::string("a\0b", 3));
+  EXPECT_EQ(file.read_some(buffer), 0u);
+}
+
+}  // namespace
+}  // namespace talvenor

@@ -1,0 +1,157 @@
+// Input files and directory listings, on Windows.
+#include <windows.h>
+
+#include <new>
+
+#include "dos/cp437.h"
+#include "host/files.h"
+#include "host/wide_windows.h"
+
+namespace talvenor {
+namespace {
+
+HANDLE as_handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+ListError list_error(DWORD error) {
+  switch (error) {
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      throw std::bad_alloc();
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ListError::kNotFound;
+    case ERROR_DIRECTORY:
+      return ListError::kNotADirectory;
+    case ERROR_ACCESS_DENIED:
+      return ListError::kPermissionDenied;
+    default:
+      return ListError::kReadError;
+  }
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (handle_ != -1) CloseHandle(as_handle(handle_));
+}
+
+InputFile::Open InputFile::open(const std::string& path) {
+  // Shared for reading and writing: the BBS may have the file open.
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Open::kCannotOpen;
+  // NUL, CON, COM1, pipes: never a regular file.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return Open::kCannotOpen;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) {
+    CloseHandle(h);
+    return Open::kCannotOpen;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    CloseHandle(h);
+    return Open::kDirectory;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  return Open::kOk;
+}
+
+std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
+  if (handle_ == -1) return std::nullopt;
+  DWORD want = buffer.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(buffer.size());
+  DWORD got = 0;
+  if (!ReadFile(as_handle(handle_), buffer.data(), want, &got, nullptr)) return std::nullopt;
+  return static_cast<std::size_t>(got);
+}
+
+struct DirectoryScan::Handle {
+  HANDLE find = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAW data{};
+  bool pending_first = true;  // `data` holds an entry not yet returned
+  std::wstring directory;
+  std::string name;  // the current entry in code page 437, for matching
+};
+
+DirectoryScan::DirectoryScan(const std::string& path) {
+  std::wstring directory = wide(path);
+  DWORD attributes = GetFileAttributesW(directory.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error_ = list_error(GetLastError());
+    return;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error_ = ListError::kNotADirectory;
+    return;
+  }
+  auto* handle = new Handle;
+  handle->directory = directory;
+  std::wstring pattern = directory;
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  handle->find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &handle->data,
+                                  FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (handle->find == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    delete handle;
+    if (error != ERROR_FILE_NOT_FOUND) error_ = list_error(error);
+    return;  // no entry at all: an empty listing
+  }
+  handle_ = handle;
+}
+
+DirectoryScan::~DirectoryScan() {
+  if (handle_ != nullptr && handle_->find != INVALID_HANDLE_VALUE) FindClose(handle_->find);
+  delete handle_;
+}
+
+const char* DirectoryScan::next() {
+  if (handle_ == nullptr) return nullptr;
+  for (;;) {
+    if (handle_->pending_first) {
+      handle_->pending_first = false;
+    } else if (!FindNextFileW(handle_->find, &handle_->data)) {
+      if (GetLastError() != ERROR_NO_MORE_FILES) error_ = ListError::kReadError;
+      return nullptr;
+    }
+    const WIN32_FIND_DATAW& d = handle_->data;
+    // DOS's attribute mask 20h never finds hidden or system files.
+    if (d.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+    if (d.cFileName[0] == L'.') continue;
+    std::wstring_view wname(d.cFileName);
+    // A character outside code page 437 becomes '@', which no pattern can
+    // hold (it separates them): it matches only ? and *.
+    handle_->name = utf16_to_cp437(
+        std::u16string_view(reinterpret_cast<const char16_t*>(wname.data()), wname.size()), '@');
+    return handle_->name.c_str();
+  }
+}
+
+std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
+  if (handle_ == nullptr) return std::nullopt;
+  const WIN32_FIND_DATAW& d = handle_->data;
+  if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+  if (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link to a file counts with the size of the file it ends at.
+    std::wstring path = handle_->directory + L"\\" + d.cFileName;
+    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = GetFileInformationByHandle(h, &info) && GetFileType(h) == FILE_TYPE_DISK &&
+              !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(h);
+    if (!ok) return std::nullopt;
+    return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  }
+  return (static_cast<std::uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+}
+
+}  // namespace talvenor

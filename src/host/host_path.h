@@ -1,0 +1,55 @@
+// Turns the DOS path texts the program composes into host paths.
+//
+// 1. A drive prefix "X:" is replaced by the directory in TALVENOR_DRIVE_X.
+// 2. Every backslash becomes a slash.
+// 3. Each component that does not exist as written is looked up in its
+//    parent without regard to the case of a to z; the first match in byte
+//    order wins, and a component with no match stays as written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dos/dos_path.h"
+#include "dos/environment.h"
+
+namespace talvenor {
+
+// The host's own parts of steps 1 and 2, one per platform:
+// The separator of host path components ('/' on Linux).
+extern const char kHostSeparator;
+// A drive without a mapping: nullopt when it cannot be reached (Linux), or
+// the host's own drive (Windows: the letter as it is).
+std::optional<std::string> unmapped_drive_root(char letter);
+// A DOS path text (without its drive) in the host's form: backslashes
+// become slashes on Linux; on Windows the code page 437 text becomes UTF-8.
+std::string host_path_text(std::string_view dos_text);
+
+// Steps 1 and 2 only. Returns nullopt when the path names a drive that has
+// no mapping: such a path can never be reached.
+std::optional<std::string> map_dos_path(std::string_view dos_path, const EnvLookup& env);
+
+// All three steps, looking at the host file system.
+std::optional<std::string> resolve_dos_path(std::string_view dos_path, const EnvLookup& env);
+
+// While one lives, step 3 keeps the listings of the directories it looks
+// into (those of at most 4096 names), so that many paths through the same
+// directories list each of them once: for a pass over a tree that does not
+// change meanwhile, such as the census. Thread-safe; nested ones share the
+// outermost one's listings.
+class CaseLookupCache {
+ public:
+  CaseLookupCache();
+  ~CaseLookupCache();
+  CaseLookupCache(const CaseLookupCache&) = delete;
+  CaseLookupCache& operator=(const CaseLookupCache&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
+// Step 3 alone, on a host path.
+std::string resolve_host_case(std::string_view host_path);
+
+}  // namespace talvenor

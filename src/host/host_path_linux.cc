@@ -1,0 +1,167 @@
+// Case lookup of host path components, on Linux, where names have
+// a case and DOS names have none.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "dos/ascii.h"
+#include "host/host_path.h"
+#include "host/folder_slots_linux.h"
+
+namespace talvenor {
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A directory's names as the case lookup needs them: each name as it is,
+// and for each upper-cased form the first name of that form in byte order.
+struct CaseListing {
+  std::unordered_set<std::string> names;
+  std::unordered_map<std::string, std::string> first_by_upper;
+};
+
+// Calls `each` with every name of `dir` (the current directory when empty)
+// until it returns false; false when the directory cannot be listed.
+template <typename Each>
+bool for_each_name(const std::string& dir, Each each) {
+  // A shortage of descriptors or memory is not a missing name: it waits
+  // for another folder to close, or ends the run as out of memory.
+  DIR* d = open_folder_counted([&] { return ::opendir(dir.empty() ? "." : dir.c_str()); });
+  if (d == nullptr) return false;
+  while (const dirent* e = ::readdir(d)) {
+    if (!each(std::string_view(e->d_name))) break;
+  }
+  ::closedir(d);
+  folder_closed();
+  return true;
+}
+
+// Lists `dir`; nullopt when it cannot be listed, or when it holds more
+// than `limit` names (then it is not worth keeping).
+std::optional<CaseListing> list_for_case(const std::string& dir, std::size_t limit) {
+  CaseListing listing;
+  bool too_many = false;
+  bool listed = for_each_name(dir, [&](std::string_view entry) {
+    if (listing.names.size() >= limit) {
+      too_many = true;
+      return false;
+    }
+    std::string name(entry);
+    auto [it, inserted] = listing.first_by_upper.try_emplace(ascii_upper(name), name);
+    if (!inserted && name < it->second) it->second = name;
+    listing.names.insert(std::move(name));
+    return true;
+  });
+  if (!listed || too_many) return std::nullopt;
+  return listing;
+}
+
+// The entry of `dir` equal to `name` ignoring case, first in byte order.
+std::optional<std::string> find_ignoring_case(const std::string& dir, std::string_view name) {
+  std::optional<std::string> best;
+  for_each_name(dir, [&](std::string_view candidate) {
+    if (equal_ignoring_case(candidate, name) && (!best || candidate < *best)) {
+      best = std::string(candidate);
+    }
+    return true;
+  });
+  return best;
+}
+
+// The listings kept while a CaseLookupCache lives.
+struct CaseCacheState {
+  static constexpr std::size_t kLargestDirectory = 4096;
+  std::mutex mutex;
+  // nullopt: listed once and found too large or unlistable; not kept.
+  std::unordered_map<std::string, std::optional<CaseListing>> listings;
+};
+
+CaseCacheState* g_case_cache = nullptr;
+
+// Where `component` of `parent` resolves to, from a kept listing; nullopt
+// when no listing of `parent` is kept (the caller looks on disk).
+std::optional<std::string> cached_lookup(const std::string& parent, std::string_view component) {
+  CaseCacheState& cache = *g_case_cache;
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  auto it = cache.listings.find(parent);
+  if (it == cache.listings.end()) {
+    it = cache.listings.emplace(parent, list_for_case(parent, CaseCacheState::kLargestDirectory))
+             .first;
+  }
+  if (!it->second) return std::nullopt;
+  const CaseListing& listing = *it->second;
+  std::string name(component);
+  if (listing.names.count(name) != 0) return name;
+  auto match = listing.first_by_upper.find(ascii_upper(name));
+  return match == listing.first_by_upper.end() ? name : match->second;
+}
+
+}  // namespace
+
+const char kHostSeparator = '/';
+
+std::optional<std::string> unmapped_drive_root(char) { return std::nullopt; }
+
+std::string host_path_text(std::string_view dos_text) {
+  std::string host(dos_text);
+  for (char& c : host) {
+    if (c == '\\') c = '/';
+  }
+  return host;
+}
+
+CaseLookupCache::CaseLookupCache() {
+  if (g_case_cache == nullptr) {
+    g_case_cache = new CaseCacheState;
+    owner_ = true;
+  }
+}
+
+CaseLookupCache::~CaseLookupCache() {
+  if (owner_) {
+    delete g_case_cache;
+    g_case_cache = nullptr;
+  }
+}
+
+std::string resolve_host_case(std::string_view host_path) {
+  std::string resolved;
+  size_t pos = 0;
+  if (!host_path.empty() && host_path[0] == '/') {
+    resolved = "/";
+    pos = 1;
+  }
+  while (pos <= host_path.size()) {
+    size_t end = host_path.find('/', pos);
+    if (end == std::string_view::npos) end = host_path.size();
+    std::string_view component = host_path.substr(pos, end - pos);
+    pos = end + 1;
+    if (component.empty()) continue;
+    if (!resolved.empty() && resolved.back() != '/') resolved += '/';
+    std::string parent = resolved;
+    std::string candidate = resolved + std::string(component);
+    if (component != "." && component != "..") {
+      std::optional<std::string> kept;
+      if (g_case_cache != nullptr) kept = cached_lookup(parent, component);
+      if (kept) {
+        candidate = parent + *kept;
+      } else if (!exists(candidate)) {
+        if (auto match = find_ignoring_case(parent, component)) candidate = parent + *match;
+      }
+    }
+    resolved = std::move(candidate);
+  }
+  return resolved.empty() ? std::string(".") : resolved;
+}
+
+}  // namespace talvenor

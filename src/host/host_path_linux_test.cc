@@ -1,0 +1,61 @@
+// Linux only: FIFOs, modes, owners, symbolic links, Unix paths.
+#include <gtest/gtest.h>
+
+#include "host/host_path.h"
+#include "temp_tree.h"
+
+namespace talvenor {
+namespace {
+
+TEST(DosPath, MapsDrivesAndBackslashes) {
+  EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", "/srv/bbs/c"}, {"TALVENOR_DRIVE_D", ""}});
+  struct Case {
+    const char* dos;
+    std::optional<std::string> host;
+  } cases[] = {
+      {"C:\\QBBS\\FILECFG.DAT", "/srv/bbs/c/QBBS/FILECFG.DAT"},
+      {"c:\\qbbs", "/srv/bbs/c/qbbs"},
+      {"C:FILES", "/srv/bbs/c/FILES"},
+      {"C:/FILES", "/srv/bbs/c/FILES"},
+      {"D:\\X", std::nullopt},  // an empty mapping reaches nothing
+      {"E:\\X", std::nullopt},  // no mapping at all
+      {"TXT\\FILES.ASC", "TXT/FILES.ASC"},
+      {"\\ROOT\\FILE", "/ROOT/FILE"},
+      {"/home/sysop/MY.CTL", "/home/sysop/MY.CTL"},
+      {"1:\\X", "1:/X"},  // no drive letter
+  };
+  for (const Case& c : cases) EXPECT_EQ(map_dos_path(c.dos, env), c.host) << c.dos;
+}
+
+TEST(DosPath, ResolvesEachComponentIgnoringCase) {
+  testing::TempTree tree;
+  tree.file("c/qbbs/FileCfg.Dat", "x");
+  tree.file("c/Files/one.zip");
+  tree.file("c/files/two.zip");  // a second case variant of the same name
+  tree.file("c/exact/MY.CTL");
+  tree.file("c/exact/my.ctl");
+  EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});
+
+  EXPECT_EQ(resolve_dos_path("C:\\QBBS\\FILECFG.DAT", env), tree.path("c/qbbs/FileCfg.Dat"));
+  // Several variants: the first in byte order ("Files" before "files").
+  EXPECT_EQ(resolve_dos_path("C:\\FILES\\ONE.ZIP", env), tree.path("c/Files/one.zip"));
+  EXPECT_EQ(resolve_dos_path("C:\\FILES\\TWO.ZIP", env), tree.path("c/Files/TWO.ZIP"));
+  // A name that exists as written is taken as written.
+  EXPECT_EQ(resolve_dos_path("C:\\exact\\my.ctl", env), tree.path("c/exact/my.ctl"));
+  // Missing components stay as written, so a new file gets the DOS name.
+  EXPECT_EQ(resolve_dos_path("C:\\QBBS\\TXT\\NEW.ASC", env), tree.path("c/qbbs/TXT/NEW.ASC"));
+  EXPECT_EQ(resolve_dos_path("C:\\QBBS\\NEW.ASC", env), tree.path("c/qbbs/NEW.ASC"));
+  EXPECT_EQ(resolve_dos_path("X:\\QBBS", env), std::nullopt);
+}
+
+TEST(DosPath, ResolvesRelativeAndAbsoluteHostPaths) {
+  testing::TempTree tree;
+  tree.file("Sub/Dir/file.txt");
+  EnvLookup env = fixed_environment({});
+  // An upper-cased absolute host path still finds the lower-case file.
+  std::string upper = tree.root() + "/SUB/DIR/FILE.TXT";
+  EXPECT_EQ(resolve_dos_path(upper, env), tree.path("Sub/Dir/file.txt"));
+}
+
+}  // namespace
+}  // namespace talvenor

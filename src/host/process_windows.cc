@@ -1,0 +1,73 @@
+// The console's code page and modes, Ctrl+C, and the last-resort memory
+// handler, on Windows.
+#include <windows.h>
+
+#include <bit>
+#include <cstdlib>
+#include <exception>
+
+#include "host/file_replace.h"
+#include "host/process.h"
+#include "host/write_all_windows.h"
+
+namespace talvenor {
+namespace {
+
+std::string_view g_out_of_memory_text;
+UINT g_previous_code_page = 0;
+DWORD g_previous_error_mode = 0;
+bool g_error_mode_saved = false;
+
+void restore_console() {
+  if (g_previous_code_page != 0) SetConsoleOutputCP(g_previous_code_page);
+  if (g_error_mode_saved) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), g_previous_error_mode);
+}
+
+// Ctrl+C, Ctrl+Break, closing the console: remove the temporary file being
+// written; the default handler then ends the process.
+BOOL WINAPI on_console_event(DWORD) {
+  remove_pending_temporary();
+  restore_console();
+  return FALSE;
+}
+
+[[noreturn]] void on_terminate() {
+  write_all_crlf(GetStdHandle(STD_OUTPUT_HANDLE), g_out_of_memory_text);
+  restore_console();
+  ExitProcess(1);
+}
+
+}  // namespace
+
+void prepare_process(std::string_view out_of_memory_text) {
+  g_out_of_memory_text = out_of_memory_text;
+  std::set_terminate(on_terminate);
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+  // While the program runs the console shows code page 437, so the DOS
+  // bytes of box drawing and accents read right; the old one comes back at
+  // exit.
+  g_previous_code_page = GetConsoleOutputCP();
+  if (g_previous_code_page != 0) SetConsoleOutputCP(437);
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(error, &mode)) {
+    g_previous_error_mode = mode;
+    g_error_mode_saved = true;
+    SetConsoleMode(error, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+  std::atexit(restore_console);
+}
+
+unsigned available_processors() {
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) &&
+      process_mask != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process_mask)));
+  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1u;
+}
+
+}  // namespace talvenor

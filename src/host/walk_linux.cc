@@ -1,0 +1,214 @@
+// Walks through folder descriptors, on Linux.
+#include "host/walk_linux.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <string_view>
+
+#include "dos/ascii.h"
+
+namespace talvenor {
+namespace {
+
+constexpr int kMaxLinks = 40;
+
+void split_into(std::string_view path, std::deque<std::string>& out, bool front) {
+  std::deque<std::string> parts;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > pos) parts.emplace_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  if (front) {
+    out.insert(out.begin(), parts.begin(), parts.end());
+  } else {
+    out.insert(out.end(), parts.begin(), parts.end());
+  }
+}
+
+// The entry of `folder` equal to `name` ignoring case, first in byte order;
+// nullopt with `error` set when the folder cannot be listed (a folder that
+// may be searched but not read has no match).
+std::optional<std::string> find_ignoring_case(int folder, const std::string& name, int& error) {
+  UniqueFd listing = reopen_folder(folder);
+  if (!listing.valid()) {
+    error = errno;
+    return std::nullopt;
+  }
+  DIR* dir = ::fdopendir(listing.get());
+  if (dir == nullptr) {
+    error = errno;
+    return std::nullopt;
+  }
+  listing.release();
+  std::optional<std::string> best;
+  while (const dirent* e = ::readdir(dir)) {
+    std::string_view candidate(e->d_name);
+    if (equal_ignoring_case(candidate, name) && (!best || candidate < *best)) {
+      best = std::string(candidate);
+    }
+  }
+  ::closedir(dir);
+  return best;
+}
+
+UniqueFd open_start(const char* where) {
+  return UniqueFd(::open(where, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::string joined(const std::string& shown, const std::string& name) {
+  if (shown.empty() || shown == ".") return name;
+  if (shown.back() == '/') return shown + name;
+  return shown + "/" + name;
+}
+
+}  // namespace
+
+bool link_allowed(LinkRule rule, uid_t uid) {
+  return rule == LinkRule::kAny || uid == 0 || uid == ::geteuid();
+}
+
+UniqueFd reopen_folder(int folder) {
+  return UniqueFd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+namespace {
+
+Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const std::string& path,
+                       const WalkRules& rules);
+
+}  // namespace
+
+Walked walk_path(const std::string& path, const WalkRules& rules) {
+  bool absolute = !path.empty() && path[0] == '/';
+  UniqueFd start = open_start(absolute ? "/" : ".");
+  if (!start.valid()) {
+    Walked failed;
+    failed.error = errno;
+    return failed;
+  }
+  return walk_from_owned(std::move(start), absolute ? "/" : ".", path, rules);
+}
+
+Walked walk_path_from(int start_folder, const std::string& start_shown, const std::string& path,
+                      const WalkRules& rules) {
+  UniqueFd start(::fcntl(start_folder, F_DUPFD_CLOEXEC, 0));
+  if (!start.valid()) {
+    Walked failed;
+    failed.error = errno;
+    return failed;
+  }
+  return walk_from_owned(std::move(start), start_shown, path, rules);
+}
+
+namespace {
+
+Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const std::string& path,
+                       const WalkRules& rules) {
+  Walked out;
+  std::string shown = start_shown;
+  if (rules.on_item) {
+    struct stat st;
+    if (::fstat(current.get(), &st) == 0) rules.on_item(st, shown);
+  }
+  std::deque<std::string> rest;
+  split_into(path, rest, false);
+  int links = 0;
+  auto fail = [&](int error) {
+    out.error = error;
+    return std::move(out);
+  };
+  auto end_at = [&](std::string name, std::optional<struct stat> last, std::string here) {
+    out.folder = std::move(current);
+    out.name = std::move(name);
+    out.last = last;
+    out.shown = std::move(here);
+    return std::move(out);
+  };
+  auto end_at_folder = [&]() {
+    struct stat st;
+    std::optional<struct stat> last;
+    if (::fstat(current.get(), &st) == 0) last = st;
+    return end_at(".", last, shown);
+  };
+  if (rest.empty()) return end_at_folder();
+  while (!rest.empty()) {
+    std::string name = std::move(rest.front());
+    rest.pop_front();
+    bool is_last = rest.empty();
+    if (name == ".") {
+      if (is_last) return end_at_folder();
+      continue;
+    }
+    struct stat st;
+    int rc = ::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    if (rc != 0 && errno == ENOENT && name != "..") {
+      int error = 0;
+      if (std::optional<std::string> match = find_ignoring_case(current.get(), name, error)) {
+        name = std::move(*match);
+        rc = ::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+      } else if (error == EMFILE || error == ENFILE || error == ENOMEM) {
+        return fail(error);  // the run's shortage, not a missing name
+      } else {
+        errno = ENOENT;
+      }
+    }
+    std::string here = joined(shown, name);
+    if (rc != 0) {
+      if (errno == ENOENT && is_last) return end_at(std::move(name), std::nullopt, here);
+      return fail(errno);
+    }
+    if (rules.on_item) rules.on_item(st, here);
+    if (S_ISLNK(st.st_mode)) {
+      if (is_last && !rules.follow_last) return end_at(std::move(name), st, here);
+      if (!link_allowed(rules.links, st.st_uid)) {
+        if (!is_last) return fail(EPERM);
+        out.link_refused = true;
+        return end_at(std::move(name), st, here);
+      }
+      if (++links > kMaxLinks) return fail(ELOOP);
+      char target[PATH_MAX];
+      ssize_t n = ::readlinkat(current.get(), name.c_str(), target, sizeof target);
+      if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) {
+        return fail(n < 0 ? errno : ENOENT);
+      }
+      std::string_view text(target, static_cast<std::size_t>(n));
+      if (text[0] == '/') {
+        current = open_start("/");
+        if (!current.valid()) return fail(errno);
+        shown.assign(1, '/');  // not = "/": g++ 12 -O2 warns of a false overlap
+      }
+      // What the walk ends at is reached through a link when the link was
+      // its last component.
+      if (is_last) out.through_link = true;
+      split_into(text, rest, true);
+      if (rest.empty()) rest.push_back(".");  // a link to "/" names that folder
+      continue;
+    }
+    if (is_last) return end_at(std::move(name), st, here);
+    if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);
+    UniqueFd next(
+        ::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) return fail(errno);
+    struct stat opened;
+    // The folder opened must be the one judged: a name swapped meanwhile
+    // is not followed.
+    if (::fstat(next.get(), &opened) != 0 || opened.st_dev != st.st_dev ||
+        opened.st_ino != st.st_ino) {
+      return fail(EAGAIN);
+    }
+    current = std::move(next);
+    shown = std::move(here);
+  }
+  return fail(ENOENT);
+}
+
+}  // namespace
+
+}  // namespace talvenor

@@ -1,0 +1,94 @@
+// Reaching a file one path component at a time through folder descriptors,
+// on Linux: for the host layer's own files only.
+//
+// Each folder on the way is opened relative to the one before it without
+// following a link (O_PATH | O_DIRECTORY | O_NOFOLLOW), and a symbolic link
+// met on the way is followed only when its owner passes the walk's rule, so
+// that nobody who can change a folder on the way can steer where the walk
+// ends once it has begun. A component that does not exist as written is
+// looked up in its folder without regard to the case of a to z (the first
+// match in byte order), as DOS names have no case.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace talvenor {
+
+// An owned descriptor, closed with the value.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Which symbolic links a walk follows.
+enum class LinkRule {
+  kAny,        // every link (the owners are still reported)
+  kOwnOrRoot,  // links owned by the process's effective user or by root
+};
+
+struct WalkRules {
+  LinkRule links = LinkRule::kAny;
+  // Follow a link at the last component too (to the file it ends at).
+  bool follow_last = true;
+  // Called with every folder, link and file met, and the host path it was
+  // met under; the start folder included.
+  std::function<void(const struct stat&, const std::string&)> on_item;
+};
+
+// Where a walk ended.
+struct Walked {
+  int error = 0;     // 0, or why the last component's folder cannot be reached
+  UniqueFd folder;   // an O_PATH descriptor of the folder holding the last name
+  std::string name;  // the last component as found ("." for a path that names a folder)
+  std::optional<struct stat> last;  // the last component, not followed; nullopt when missing
+  bool through_link = false;        // the last name was reached by following a link
+  bool link_refused = false;        // the last name is a link the rule does not follow
+  std::string shown;                // the host path of the last name as walked
+};
+
+// Walks `path` (absolute, or relative to the current folder). `error` is
+// ENOENT, ENOTDIR, EACCES, ELOOP (more than 40 links), EPERM (a link on
+// the way that the rule refuses), EMFILE, ENFILE, ENOMEM or another errno.
+Walked walk_path(const std::string& path, const WalkRules& rules);
+
+// The same from an open folder: a relative `path` starts there.
+Walked walk_path_from(int start_folder, const std::string& start_shown, const std::string& path,
+                      const WalkRules& rules);
+
+// Whether a link owned by `uid` passes `rule` for this process.
+bool link_allowed(LinkRule rule, uid_t uid);
+
+// Opens a folder descriptor for reading its entries (an O_PATH one cannot
+// be listed or flushed).
+UniqueFd reopen_folder(int folder);
+
+}  // namespace talvenor
