@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_check.h"
 #include "dos/ascii.h"
 #include "dos/dos_match.h"
+#include "fuzz_check.h"
 
 using namespace talvenor;
 

@@ -2,9 +2,9 @@
 
 #include "areas/area_selection.h"
 #include "dos/ascii.h"
-#include "host/host_path.h"
-#include "host/files.h"
 #include "dos/shown_text.h"
+#include "host/files.h"
+#include "host/host_path.h"
 
 namespace talvenor {
 

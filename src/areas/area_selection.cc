@@ -9,29 +9,18 @@ bool level_passes(const AccessFilter& filter, const FileAreaRecord& record, std:
 }
 
 // Every flag marked in a non-zero mask must be set in the area's flag byte;
-// other bits of the byte do not matter.
-bool flags_pass(const AccessFilter& filter, const FileAreaRecord& record, std::size_t offset) {
-  if (!filter.flag_filter_on) return true;
+// other bits of the byte do not matter. The first set that fails, if any.
+std::optional<std::size_t> failing_flag_set(const AccessFilter& filter,
+                                            const FileAreaRecord& record, std::size_t offset) {
+  if (!filter.flag_filter_on) return std::nullopt;
   for (std::size_t s = 0; s < filter.flag_masks.size(); ++s) {
     std::uint8_t mask = filter.flag_masks[s];
-    if (mask != 0 && (record.flag_byte(offset, s) & mask) != mask) return false;
+    if (mask != 0 && (record.flag_byte(offset, s) & mask) != mask) return s;
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
-
-bool select_area(const FileAreaRecord& record, const RunSettings& settings) {
-  namespace L = area_layout;
-  if (record.name_length() == 0 || record.path_length() == 0) return false;
-  // All three level tests come before any flag test.
-  return level_passes(settings.download, record, L::kDownloadLevel) &&
-         level_passes(settings.search, record, L::kSearchLevel) &&
-         level_passes(settings.template_filter, record, L::kTemplateLevel) &&
-         flags_pass(settings.download, record, L::kDownloadFlags) &&
-         flags_pass(settings.search, record, L::kSearchFlags) &&
-         flags_pass(settings.template_filter, record, L::kTemplateFlags);
-}
 
 std::optional<std::string> exclusion_reason(const FileAreaRecord& record,
                                             const RunSettings& settings) {
@@ -54,17 +43,18 @@ std::optional<std::string> exclusion_reason(const FileAreaRecord& record,
              " is below " + std::to_string(t.filter.min_level);
     }
   }
+  // All three level tests come before any flag test.
   for (const Test& t : tests) {
-    if (!t.filter.flag_filter_on) continue;
-    for (std::size_t s = 0; s < t.filter.flag_masks.size(); ++s) {
-      std::uint8_t mask = t.filter.flag_masks[s];
-      if (mask != 0 && (record.flag_byte(t.flags_offset, s) & mask) != mask) {
-        return std::string(t.kind) + " flags lack set " + std::to_string(s + 1) + " (" +
-               t.filter.flag_sets[s] + ")";
-      }
+    if (std::optional<std::size_t> s = failing_flag_set(t.filter, record, t.flags_offset)) {
+      return std::string(t.kind) + " flags lack set " + std::to_string(*s + 1) + " (" +
+             t.filter.flag_sets[*s] + ")";
     }
   }
   return std::nullopt;
+}
+
+bool select_area(const FileAreaRecord& record, const RunSettings& settings) {
+  return !exclusion_reason(record, settings).has_value();
 }
 
 void add_area_entry(AreaTable& table, const FileAreaRecord& record, std::uint32_t record_number) {

@@ -16,9 +16,11 @@ namespace talvenor {
 // flag test that is switched on.
 bool select_area(const FileAreaRecord& record, const RunSettings& settings);
 
-// Why select_area leaves the record out ("no name", "download level 3 is
-// below 10", ...), or nullopt when it selects it. Tests in select_area's
-// order: the first that fails is named.
+// Why the record is left out ("no name", "download level 3 is below 10",
+// ...), or nullopt when it is selected: the one statement of the rule, of
+// which select_area is the yes or no. The tests run in the DOS program's
+// order (name, path, the three levels, then the three flag sets), and the
+// first that fails is named.
 std::optional<std::string> exclusion_reason(const FileAreaRecord& record,
                                             const RunSettings& settings);
 

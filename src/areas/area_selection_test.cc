@@ -62,10 +62,51 @@ TEST(SelectArea, LevelsAndFlags) {
       {"TEMPLATESECFLAGS ---X----\n", area(0, 0, 0, "---X", "---X", ""), false},
       {"DOWNLOADSECFLAGS ---X----\nDOWNLOADSEC 5\n", area(5, 0, 0, "---X"), true},
   };
+  // The dry run's reasons and the run's selection are one rule.
   for (const Case& c : cases) {
-    EXPECT_EQ(select_area(record_of(c.area), run_settings_from_text(c.control)), c.selected)
-        << c.control;
+    FileAreaRecord record = record_of(c.area);
+    RunSettings settings = run_settings_from_text(c.control);
+    EXPECT_EQ(select_area(record, settings), c.selected) << c.control;
+    EXPECT_EQ(exclusion_reason(record, settings).has_value(), !c.selected) << c.control;
   }
+}
+
+// A record written byte by byte at the offsets of the file format itself,
+// not through the reader's own layout, so that a wrong offset there shows.
+TEST(FileAreaRecord, FieldsAtTheFormatsOffsets) {
+  FileAreaRecord record;
+  auto put = [&](std::size_t at, std::initializer_list<int> bytes) {
+    for (int b : bytes) record.bytes[at++] = static_cast<std::uint8_t>(b);
+  };
+  auto put_text = [&](std::size_t at, std::string_view text) {
+    put(at, {static_cast<int>(text.size())});
+    for (char c : text) record.bytes[++at] = static_cast<std::uint8_t>(c);
+  };
+  put_text(0, "Games");
+  put_text(67, "C:\\GAMES\\");
+  put(204, {0x2c, 0x01});              // download level 300
+  put(206, {0x01, 0x00, 0x00, 0x80});  // download flag sets
+  put(210, {0x0a, 0x00});              // search level 10
+  put(216, {0x00, 0x02});              // template level 512
+  put(218, {0x00, 0x00, 0xff, 0x00});  // template flag sets
+  EXPECT_EQ(record.name(), "Games");
+  EXPECT_EQ(record.path(), "C:\\GAMES\\");
+  RunSettings pass = run_settings_from_text(
+      "DOWNLOADSEC 300\nSEARCHSEC 10\nTEMPLATESEC 512\n"
+      "DOWNLOADSECFLAGS X------- -------- -------- -------X\n"
+      "TEMPLATESECFLAGS -------- -------- XXXXXXXX\n");
+  EXPECT_EQ(exclusion_reason(record, pass), std::nullopt);
+  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("DOWNLOADSEC 301\n")),
+            "download level 300 is below 301");
+  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("SEARCHSEC 11\n")),
+            "search level 10 is below 11");
+  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("TEMPLATESEC 513\n")),
+            "template level 512 is below 513");
+  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("SEARCHSECFLAGS X-------\n")),
+            "search flags lack set 1 (X-------)");
+  EXPECT_EQ(exclusion_reason(record, run_settings_from_text(
+                                         "TEMPLATESECFLAGS -------- -------- -------- X-------\n")),
+            "template flags lack set 4 (X-------)");
 }
 
 TEST(SelectArea, EmptyNameOrPathIsRejected) {

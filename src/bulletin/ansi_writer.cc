@@ -1,6 +1,7 @@
 // The ANSI bulletin: the same page as the plain one, in colour, every line
 // filled to 79 visible columns and ended by the reset sequence.
-#include "bulletin/bulletin.h"
+#include "bulletin/ansi_writer.h"
+
 #include "bulletin/bulletin_parts.h"
 #include "bulletin/number_format.h"
 
@@ -35,68 +36,75 @@ class LineBuilder {
 
 }  // namespace
 
-std::size_t ColouredLine::width() const {
-  std::size_t width = 0;
-  for (const ColouredSegment& s : segments) width += s.text.size();
-  return width;
-}
-
 std::vector<ColouredLine> coloured_bulletin_lines(const BulletinData& data) {
   const RunSettings& s = data.settings;
   std::vector<ColouredLine> lines;
-  auto rule = [&] { lines.push_back(LineBuilder().colour(0).text(kRuleLine).done()); };
-  rule();
-  {
-    Margins m = ansi_margins(s.title.size());
-    lines.push_back(LineBuilder().colour(1).blanks(m.before).text(s.title).done());
+  for (PageLine line : kPageLayout) {
+    switch (line) {
+      case PageLine::kRule:
+        lines.push_back(LineBuilder().colour(0).text(kRuleLine).done());
+        break;
+      case PageLine::kTitle: {
+        Margins m = ansi_margins(s.title.size());
+        lines.push_back(LineBuilder().colour(1).blanks(m.before).text(s.title).done());
+        break;
+      }
+      case PageLine::kTimestamp: {
+        Margins m = ansi_margins(kTimestampLabel.size() + data.timestamp_text.size());
+        lines.push_back(LineBuilder()
+                            .colour(2)
+                            .blanks(m.before)
+                            .text(kTimestampLabel)
+                            .colour(3)
+                            .text(data.timestamp_text)
+                            .done());
+        break;
+      }
+      case PageLine::kTotals: {
+        Margins m = ansi_margins(plain_totals_text(data).size());
+        lines.push_back(LineBuilder()
+                            .colour(5)
+                            .blanks(m.before)
+                            .text(std::to_string(data.table.area_count()))
+                            .colour(4)
+                            .text(" Areas containing ")
+                            .colour(5)
+                            .text(group_number(data.tally.total_files, 0) + " ")
+                            .colour(4)
+                            .text("files occupying ")
+                            .colour(5)
+                            .text(group_number(data.tally.total_bytes, 0) + " ")
+                            .colour(4)
+                            .text("bytes")
+                            .done());
+        break;
+      }
+      case PageLine::kBlank:
+        lines.push_back(LineBuilder().colour(0).done());
+        break;
+      case PageLine::kHeader:
+        lines.push_back(LineBuilder().colour(6).text(kColumnHeader).done());
+        break;
+      case PageLine::kAreaRows:
+        for (std::size_t i = 0; i < data.table.area_count(); ++i) {
+          RowFields f = row_fields(data, i);
+          lines.push_back(LineBuilder()
+                              .colour(7)
+                              .text(f.description)
+                              .colour(8)
+                              .text(f.files)
+                              .colour(9)
+                              .text(f.bytes)
+                              .colour(10)
+                              .text(f.percent)
+                              .done());
+        }
+        break;
+      case PageLine::kFooter:
+        lines.push_back(LineBuilder().colour(kFooterColourSlot).text(footer_text()).done());
+        break;
+    }
   }
-  {
-    Margins m = ansi_margins(kTimestampLabel.size() + data.timestamp_text.size());
-    lines.push_back(LineBuilder()
-                        .colour(2)
-                        .blanks(m.before)
-                        .text(kTimestampLabel)
-                        .colour(3)
-                        .text(data.timestamp_text)
-                        .done());
-  }
-  rule();
-  {
-    Margins m = ansi_margins(plain_totals_text(data).size());
-    lines.push_back(LineBuilder()
-                        .colour(5)
-                        .blanks(m.before)
-                        .text(std::to_string(data.table.area_count()))
-                        .colour(4)
-                        .text(" Areas containing ")
-                        .colour(5)
-                        .text(group_number(data.tally.total_files, 0) + " ")
-                        .colour(4)
-                        .text("files occupying ")
-                        .colour(5)
-                        .text(group_number(data.tally.total_bytes, 0) + " ")
-                        .colour(4)
-                        .text("bytes")
-                        .done());
-  }
-  lines.push_back(LineBuilder().colour(0).done());
-  lines.push_back(LineBuilder().colour(6).text(kColumnHeader).done());
-  lines.push_back(LineBuilder().colour(0).done());
-  for (std::size_t i = 0; i < data.table.area_count(); ++i) {
-    RowFields f = row_fields(data, i);
-    lines.push_back(LineBuilder()
-                        .colour(7)
-                        .text(f.description)
-                        .colour(8)
-                        .text(f.files)
-                        .colour(9)
-                        .text(f.bytes)
-                        .colour(10)
-                        .text(f.percent)
-                        .done());
-  }
-  rule();
-  lines.push_back(LineBuilder().colour(kFooterColourSlot).text(footer_text()).done());
   // Every line shows 79 columns: the last colour fills the rest.
   for (ColouredLine& line : lines) {
     std::size_t width = line.width();

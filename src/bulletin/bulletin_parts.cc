@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "bulletin/number_format.h"
-#include "host/host_path.h"
-#include "host/file_replace.h"
 #include "dos/shown_text.h"
+#include "host/file_replace.h"
+#include "host/host_path.h"
 
 namespace talvenor::bulletin_parts {
 

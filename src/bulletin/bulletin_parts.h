@@ -6,6 +6,8 @@
 
 #include "bulletin/bulletin.h"
 #include "common/exit_code.h"
+#include "dos/environment.h"
+#include "host/file_replace.h"
 
 namespace talvenor::bulletin_parts {
 
@@ -14,6 +16,24 @@ inline constexpr std::string_view kRuleLine =
 inline constexpr std::string_view kTimestampLabel = "File Areas Statistics Last Updated: ";
 inline constexpr std::string_view kColumnHeader =
     "   Area Description                       Files          Bytes       Percent ";
+
+// The page, top to bottom: the one description that the plain and the ANSI
+// writer render (and, through the ANSI cells, the web page).
+enum class PageLine {
+  kRule,
+  kTitle,
+  kTimestamp,
+  kTotals,
+  kBlank,
+  kColumnHeader,
+  kAreaRows,
+  kFooter
+};
+inline constexpr PageLine kPageLayout[] = {
+    PageLine::kRule,     PageLine::kTitle, PageLine::kTimestamp, PageLine::kRule,
+    PageLine::kTotals,   PageLine::kBlank, PageLine::kHeader,    PageLine::kBlank,
+    PageLine::kAreaRows, PageLine::kRule,  PageLine::kFooter,
+};
 
 // Blanks before and after a centred text of `length` characters in a line
 // of 79: `before` + length + `after` is 79 (or the text alone when longer).

@@ -1,7 +1,7 @@
-#include "bulletin/bulletin.h"
-
 #include <gtest/gtest.h>
 
+#include "bulletin/ansi_writer.h"
+#include "bulletin/plain_writer.h"
 #include "control/load_settings.h"
 #include "temp_tree.h"
 

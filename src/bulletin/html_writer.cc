@@ -1,8 +1,10 @@
 // The web page: the ANSI bulletin's cells as HTML.
+#include "bulletin/html_writer.h"
+
 #include <array>
 
+#include "bulletin/ansi_writer.h"
 #include "bulletin/bulletin_parts.h"
-#include "bulletin/web.h"
 #include "dos/cp437.h"
 
 namespace talvenor {

@@ -1,8 +1,9 @@
 // The census record: what the bulletins show, as JSON.
+#include "bulletin/json_writer.h"
+
 #include <cstdio>
 
 #include "bulletin/bulletin_parts.h"
-#include "bulletin/web.h"
 #include "census/census.h"
 #include "dos/cp437.h"
 

@@ -1,5 +1,6 @@
 // The plain bulletin: the statistics page as text.
-#include "bulletin/bulletin.h"
+#include "bulletin/plain_writer.h"
+
 #include "bulletin/bulletin_parts.h"
 
 namespace talvenor {
@@ -25,20 +26,37 @@ void add_centred(std::string& out, std::string_view text) {
 
 std::string compose_plain_bulletin(const BulletinData& data) {
   std::string out;
-  add_line(out, kRuleLine);
-  add_centred(out, data.settings.title);
-  add_centred(out, std::string(kTimestampLabel) + data.timestamp_text);
-  add_line(out, kRuleLine);
-  add_centred(out, plain_totals_text(data));
-  add_line(out, "");
-  add_line(out, kColumnHeader);
-  add_line(out, "");
-  for (std::size_t i = 0; i < data.table.area_count(); ++i) {
-    RowFields f = row_fields(data, i);
-    add_line(out, f.description + f.files + f.bytes + f.percent);
+  for (PageLine line : kPageLayout) {
+    switch (line) {
+      case PageLine::kRule:
+        add_line(out, kRuleLine);
+        break;
+      case PageLine::kTitle:
+        add_centred(out, data.settings.title);
+        break;
+      case PageLine::kTimestamp:
+        add_centred(out, std::string(kTimestampLabel) + data.timestamp_text);
+        break;
+      case PageLine::kTotals:
+        add_centred(out, plain_totals_text(data));
+        break;
+      case PageLine::kBlank:
+        add_line(out, "");
+        break;
+      case PageLine::kHeader:
+        add_line(out, kColumnHeader);
+        break;
+      case PageLine::kAreaRows:
+        for (std::size_t i = 0; i < data.table.area_count(); ++i) {
+          RowFields f = row_fields(data, i);
+          add_line(out, f.description + f.files + f.bytes + f.percent);
+        }
+        break;
+      case PageLine::kFooter:
+        add_line(out, footer_text());
+        break;
+    }
   }
-  add_line(out, kRuleLine);
-  add_line(out, footer_text());
   return out;
 }
 

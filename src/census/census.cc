@@ -9,9 +9,9 @@
 #include "census/in_order.h"
 #include "dos/ascii.h"
 #include "dos/dos_match.h"
-#include "host/host_path.h"
-#include "host/files.h"
 #include "dos/shown_text.h"
+#include "host/files.h"
+#include "host/host_path.h"
 
 namespace talvenor {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "dos/ascii.h"
-#include "host/host_path.h"
-#include "host/files.h"
 #include "dos/shown_text.h"
+#include "host/files.h"
+#include "host/host_path.h"
 
 namespace talvenor {
 

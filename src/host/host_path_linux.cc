@@ -12,8 +12,8 @@
 #include <unordered_set>
 
 #include "dos/ascii.h"
-#include "host/host_path.h"
 #include "host/folder_slots_linux.h"
+#include "host/host_path.h"
 
 namespace talvenor {
 namespace {

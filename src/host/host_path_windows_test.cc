@@ -1,8 +1,8 @@
 // Windows hosts only: a DOS path already is a Windows path.
 #include <gtest/gtest.h>
 
-#include "host/host_path.h"
 #include "host/file_replace.h"
+#include "host/host_path.h"
 #include "temp_tree.h"
 
 namespace talvenor {

@@ -4,17 +4,19 @@
 #include <string_view>
 
 #include "areas/area_reader.h"
-#include "bulletin/bulletin.h"
+#include "bulletin/ansi_writer.h"
+#include "bulletin/html_writer.h"
+#include "bulletin/json_writer.h"
+#include "bulletin/plain_writer.h"
 #include "bulletin/timestamp.h"
-#include "bulletin/web.h"
 #include "census/census.h"
-#include "control/load_settings.h"
 #include "common/run_instant.h"
+#include "control/load_settings.h"
+#include "dos/shown_text.h"
 #include "host/clock.h"
 #include "host/host_path.h"
 #include "host/identity.h"
 #include "host/process.h"
-#include "dos/shown_text.h"
 #include "run/command_line.h"
 #include "run/dry_run.h"
 

@@ -2,8 +2,8 @@
 
 #include "areas/area_selection.h"
 #include "census/census.h"
-#include "host/host_path.h"
 #include "dos/shown_text.h"
+#include "host/host_path.h"
 
 namespace talvenor {
 
@@ -25,7 +25,8 @@ bool DryRun::report(const AreaTable& table, const EnvLookup& env, Output& out) c
     }
     if (selected >= table.area_count()) {
       ++selected;
-      out.write(line + "selected, not reported: only the first 200 areas are\n");
+      out.write(line + "selected, not reported: only the first " +
+                std::to_string(AreaTable::kCapacity) + " areas are reported\n");
       continue;
     }
     const AreaEntry& area = table.entries[selected++];

@@ -1,10 +1,12 @@
-// The bulletin for the web: an HTML page that shows the ANSI bulletin as a
-// PC screen would, and a JSON record of the census.
+// The web page (HTMLPATH): the ANSI bulletin as a PC screen shows it.
 #pragma once
 
 #include <string>
 
 #include "bulletin/bulletin.h"
+#include "common/exit_code.h"
+#include "dos/environment.h"
+#include "host/file_replace.h"
 
 namespace talvenor {
 
@@ -13,12 +15,8 @@ namespace talvenor {
 // BACKGROUND colour, code page 437 as Unicode, as text in a <pre>.
 std::string compose_html_page(const BulletinData& data);
 
-// The census as JSON (docs/WEB.md has its schema), UTF-8.
-std::string compose_json_record(const BulletinData& data);
-
-// Write HTMLPATH and JSONPATH as the bulletins are written; nothing when
-// the keyword was not given.
+// Writes HTMLPATH as the bulletins are written; nothing when the keyword
+// was not given.
 StageResult write_html_page(const BulletinData& data, const EnvLookup& env, FileWriter& writer);
-StageResult write_json_record(const BulletinData& data, const EnvLookup& env, FileWriter& writer);
 
 }  // namespace talvenor

@@ -1,0 +1,20 @@
+// The census record (JSONPATH).
+#pragma once
+
+#include <string>
+
+#include "bulletin/bulletin.h"
+#include "common/exit_code.h"
+#include "dos/environment.h"
+#include "host/file_replace.h"
+
+namespace talvenor {
+
+// The census as JSON (docs/WEB.md has its schema), UTF-8.
+std::string compose_json_record(const BulletinData& data);
+
+// Writes JSONPATH as the bulletins are written; nothing when the keyword
+// was not given.
+StageResult write_json_record(const BulletinData& data, const EnvLookup& env, FileWriter& writer);
+
+}  // namespace talvenor
