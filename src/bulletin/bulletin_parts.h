@@ -25,7 +25,7 @@ enum class PageLine {
   kTimestamp,
   kTotals,
   kBlank,
-  kColumnHeader,
+  kHeader,
   kAreaRows,
   kFooter
 };
