@@ -51,8 +51,8 @@ auto open_folder_counted(Open open) -> decltype(open()) {
         // Under heavy contention a shortage is now and then met with no
         // other folder counted (a descriptor held for a moment outside the
         // count), so one met alone is tried a few more times, 10 ms apart,
-        // before it is taken as the end.
-        if (is_shortage(error) && ++lonely_shortages < kLonelyShortageTries) {
+        // before it is taken as the end. Memory does not come back so.
+        if (is_shortage(error) && error != ENOMEM && ++lonely_shortages < kLonelyShortageTries) {
           pause_after_shortage();
           break;
         }

@@ -152,10 +152,11 @@ def check_dir_flush(talvenor, make_filecfg, root):
 
 def check_memory(talvenor, make_filecfg, root):
     env = make_board(root, make_filecfg)
-    outcomes = {}
-    # Fine steps: the bands where one allocation or another fails first are
-    # a few KiB wide.
-    for kib in range(4096, 8192, 4):
+    runs = {}  # KiB -> exit code
+
+    def run_at(kib):
+        if kib in runs:
+            return runs[kib]
         limit = kib * 1024
 
         def cap():
@@ -167,12 +168,43 @@ def check_memory(talvenor, make_filecfg, root):
              (p.returncode == 1 and p.stdout == b"Not enough memory for buffers available.\n") or \
              p.returncode == 127  # the loader itself could not map the program
         if not ok:
-            return "limit %d KiB: exit code %d, stdout %r, stderr %r" % (
-                kib, p.returncode, p.stdout, p.stderr[-200:])
-        outcomes[p.returncode] = outcomes.get(p.returncode, 0) + 1
-    if 0 not in outcomes:
-        return "no run succeeded even at 8 MiB"
-    print("exit codes over the limits:", outcomes)
+            raise ValueError("limit %d KiB: exit code %d, stdout %r, stderr %r" % (
+                kib, p.returncode, p.stdout, p.stderr[-200:]))
+        runs[kib] = p.returncode
+        return p.returncode
+
+    def lowest(low, high, reached):
+        """The lowest limit in 4 KiB steps from which reached(exit code) holds."""
+        while high - low > 4:
+            middle = (low + high) // 8 * 4
+            if reached(run_at(middle)):
+                high = middle
+            else:
+                low = middle
+        return high
+
+    low, high = 4096, 8192
+    try:
+        if run_at(high) != 0:
+            return "no run succeeded even at 8 MiB"
+        # Below the first edge the loader cannot map the program; from the
+        # second every run succeeds. Allocations of the program fail only
+        # between them, where the bands of one allocation or another failing
+        # first are a few KiB wide: every 4 KiB step there, coarse steps
+        # elsewhere.
+        mapped = lowest(low, high, lambda code: code != 127)
+        succeeds = lowest(mapped, high, lambda code: code == 0)
+        for kib in range(max(low, mapped - 32), min(high, succeeds + 32), 4):
+            run_at(kib)
+        for kib in range(low, high, 64):
+            run_at(kib)
+    except ValueError as failure:
+        return str(failure)
+    outcomes = {}
+    for code in runs.values():
+        outcomes[code] = outcomes.get(code, 0) + 1
+    print("%d runs; the program maps from %d KiB and succeeds from %d KiB; exit codes: %s" % (
+        len(runs), mapped, succeeds, outcomes))
     return None
 
 

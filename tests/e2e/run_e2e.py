@@ -63,12 +63,14 @@ import hashlib
 import os
 import pty
 import resource
+import select
 import shutil
 import signal
 import stat
 import subprocess
 import sys
 import tempfile
+import time
 import tty
 
 # Tue Mar 05 1991 14:07:09 UTC, the time stamp of the sample bulletins.
@@ -232,7 +234,14 @@ def run_case(case, talvenor, make_filecfg, root, shim_library, jobs):
                                 stdout=subprocess.PIPE, stderr=slave, preexec_fn=limit)
         os.close(slave)
         stderr = b""
+        deadline = time.monotonic() + TIMEOUT
         while True:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([master], [], [], left)[0]:
+                proc.kill()  # a hung run fails the case rather than hanging ctest
+                proc.wait()
+                os.close(master)
+                raise subprocess.TimeoutExpired(talvenor, TIMEOUT)
             try:
                 chunk = os.read(master, 65536)
             except OSError:
@@ -241,7 +250,7 @@ def run_case(case, talvenor, make_filecfg, root, shim_library, jobs):
                 break
             stderr += chunk
         stdout = proc.stdout.read()
-        proc.wait()
+        proc.wait(timeout=max(1, deadline - time.monotonic()))
         os.close(master)
     elif os.path.exists(os.path.join(case, "closed-stderr")):
         read_end, write_end = os.pipe()
