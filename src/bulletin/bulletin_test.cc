@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "bulletin/ansi_writer.h"
+#include "bulletin/html_writer.h"
+#include "bulletin/json_writer.h"
 #include "bulletin/plain_writer.h"
 #include "control/load_settings.h"
 #include "temp_tree.h"
@@ -184,6 +186,49 @@ TEST(BulletinFiles, WrittenThroughTheDosPathLayer) {
   r = write_ansi_bulletin(unmapped.data(), env, writer);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->text, "Open error on Q:\\WEEKLY.ANS.\n");
+}
+
+// Outside texts on the web: the page shows each code page 437 character as
+// the screen does and never as markup; the record keeps it as a JSON string.
+TEST(WebWriters, OutsideTextsEscaped) {
+  struct Case {
+    const char* title;  // code page 437 bytes
+    const char* html;   // in the page
+    const char* json;   // the record's "title" value
+  };
+  const Case cases[] = {
+      {"<b>&\"x\"", "&lt;b&gt;&amp;&quot;x&quot;", "\"<b>&\\\"x\\\"\""},
+      {"C:\\Caf\x82", "C:\\Caf\xc3\xa9", "\"C:\\\\Caf\xc3\xa9\""},
+      {"\x01\x7f", "\xe2\x98\xba\xe2\x8c\x82", "\"\\u0001\\u007f\""},
+      {"\xc9\xcd\xbb", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97",
+       "\"\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\""},
+  };
+  for (const Case& c : cases) {
+    Fixture f("");
+    f.settings.title = c.title;
+    std::string page = compose_html_page(f.data());
+    std::string record = compose_json_record(f.data());
+    EXPECT_NE(page.find(c.html), std::string::npos) << c.title;
+    EXPECT_EQ(page.find("<b>"), std::string::npos) << c.title;  // never markup
+    EXPECT_NE(record.find(std::string("\"title\": ") + c.json + ",\n"), std::string::npos)
+        << c.title << "\n"
+        << record;
+  }
+}
+
+TEST(WebWriters, RecordFields) {
+  Fixture f = weekly();
+  BulletinData data = f.data();
+  data.timestamp_iso8601 = "1991-03-05T14:07:09+00:00";
+  std::string record = compose_json_record(data);
+  for (const char* field :
+       {"\"program\": \"talvenor\",\n",
+        "\"timestamp\": {\"iso8601\": \"1991-03-05T14:07:09+00:00\", \"text\": "
+        "\"Tue Mar 05, 1991  14:07:09\"},\n",
+        "\"title\": \"Weekly File Report\",\n",
+        "\"totals\": {\"areas\": 3, \"files\": 1290, \"bytes\": 48024579},\n"}) {
+    EXPECT_NE(record.find(field), std::string::npos) << field << "\n" << record;
+  }
 }
 
 }  // namespace
