@@ -38,7 +38,9 @@ A case is a folder (see README.md beside this file):
   expected/    rc, stdout, stderr (the scratch tree's path reads @ROOT@), and files/ with every file the tree must
                hold afterwards, compared byte for byte; NAME.windows, where
                present, is what a Windows build gives instead, and
-               NAME.windows-why says why
+               NAME.windows-why says why; files.same lists "PATH GOLDEN"
+               lines: the file the tree must hold at PATH is ../golden/GOLDEN
+               beside this file (one copy of a bulletin many cases write)
   absent       paths that must not exist after the run, one per line
   owners       "PATH MODE UID:GID" lines checked after the run (the file may
                have been made anew)
@@ -325,6 +327,18 @@ def check_unchanged(before, after, allowed, failures):
                             (rel, before.get(rel), after.get(rel)))
 
 
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+
+
+def shared_goldens(expected_dir):
+    """PATH -> the shared golden file that the tree must hold there."""
+    same = {}
+    for line in read_lines(os.path.join(expected_dir, "files.same")):
+        rel, golden = line.split()
+        same[rel] = os.path.join(GOLDEN, golden)
+    return same
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--talvenor", required=True)
@@ -372,6 +386,7 @@ def main():
             return 1
         files_dir = os.path.join(expected_dir, "files")
         unstable = set(read_lines(os.path.join(case, "unstable")))
+        same = shared_goldens(expected_dir)
         if opts.update:
             os.makedirs(expected_dir, exist_ok=True)
             for name, data in outputs.items():
@@ -383,7 +398,11 @@ def main():
                     listed |= {os.path.relpath(os.path.join(dirpath, n), files_dir) for n in names}
             after = snapshot(root)
             written = {rel for rel in bulletin_files(root) if before.get(rel) != after.get(rel)}
-            for rel in sorted((listed | written) - unstable):
+            for rel, golden in same.items():
+                if open(golden, "rb").read() != open(os.path.join(root, rel), "rb").read():
+                    print("%s differs from the shared %s: edit files.same" % (rel, golden))
+                    return 1
+            for rel in sorted((listed | written) - unstable - set(same)):
                 src = os.path.join(root, rel)
                 dst = os.path.join(files_dir, rel)
                 if os.path.isfile(src):
@@ -404,6 +423,14 @@ def main():
             if want != data:
                 failures.append(diff(name, want, data))
         allowed = set(unstable)
+        for rel, golden in same.items():
+            allowed.add(rel)
+            got_path = os.path.join(root, rel)
+            if not os.path.isfile(got_path):
+                failures.append("missing file: " + rel)
+            elif open(golden, "rb").read() != open(got_path, "rb").read():
+                failures.append(diff("files/" + rel, open(golden, "rb").read(),
+                                     open(got_path, "rb").read()))
         if os.path.isdir(files_dir):
             for dirpath, _, names in os.walk(files_dir):
                 for n in names:
