@@ -19,16 +19,7 @@ inline constexpr std::string_view kColumnHeader =
 
 // The page, top to bottom: the one description that the plain and the ANSI
 // writer render (and, through the ANSI cells, the web page).
-enum class PageLine {
-  kRule,
-  kTitle,
-  kTimestamp,
-  kTotals,
-  kBlank,
-  kHeader,
-  kAreaRows,
-  kFooter
-};
+enum class PageLine { kRule, kTitle, kTimestamp, kTotals, kBlank, kHeader, kAreaRows, kFooter };
 inline constexpr PageLine kPageLayout[] = {
     PageLine::kRule,     PageLine::kTitle, PageLine::kTimestamp, PageLine::kRule,
     PageLine::kTotals,   PageLine::kBlank, PageLine::kHeader,    PageLine::kBlank,

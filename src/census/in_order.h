@@ -32,12 +32,6 @@ class InOrder {
     }
   }
 
-  // How many results have been delivered.
-  std::size_t delivered() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return next_;
-  }
-
  private:
   mutable std::mutex mutex_;
   std::vector<std::optional<Result>> pending_;

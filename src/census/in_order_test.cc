@@ -23,7 +23,6 @@ TEST(InOrder, DeliversInIndexOrderWhateverTheFinishingOrder) {
   EXPECT_EQ(shown, "0a ");
   in_order.finished(1, "b");  // releases 1, then 2 and 3 that waited, then 4
   EXPECT_EQ(shown, "0a 1b 2c 3d 4e ");
-  EXPECT_EQ(in_order.delivered(), 5u);
 }
 
 TEST(InOrder, ManyWorkersOneOrder) {

@@ -71,13 +71,6 @@ std::string cp437_to_utf8(std::string_view text) {
   return out;
 }
 
-std::u16string cp437_to_utf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char c : text) out += static_cast<char16_t>(cp437_to_unicode(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string utf16_to_cp437(std::u16string_view text, char missing) {
   std::string out;
   out.reserve(text.size());
@@ -121,6 +114,9 @@ std::u16string utf8_to_utf16(std::string_view text) {
         c = (c << 6) | (n & 0x3F);
       }
     }
+    // The shortest form only, and only Unicode scalar values.
+    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
     if (!ok) {
       c = 0xFFFD;
       length = 1;

@@ -22,14 +22,14 @@ void append_utf8(std::string& out, char32_t character);
 // The UTF-8 form of a code page 437 text.
 std::string cp437_to_utf8(std::string_view text);
 
-// The UTF-16 form of a code page 437 text (for the Windows API).
-std::u16string cp437_to_utf16(std::string_view text);
-
 // A UTF-16 text in code page 437; every character the code page lacks
 // becomes `missing` (one byte for a surrogate pair too).
 std::string utf16_to_cp437(std::u16string_view text, char missing);
 
-// UTF-8 and UTF-16 each way; a malformed sequence becomes U+FFFD.
+// UTF-8 and UTF-16 each way; a malformed sequence (a stray or missing
+// continuation byte, an overlong form, a surrogate, a value past U+10FFFF;
+// in UTF-16 a lone surrogate) becomes U+FFFD, one for each byte or unit
+// that starts no valid character.
 std::u16string utf8_to_utf16(std::string_view text);
 std::string utf16_to_utf8(std::u16string_view text);
 

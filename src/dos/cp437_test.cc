@@ -8,7 +8,6 @@ namespace {
 TEST(CodePage437, EveryByteRoundTripsThroughUtf16AndUtf8) {
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-  EXPECT_EQ(utf16_to_cp437(cp437_to_utf16(all), '@'), all);
   EXPECT_EQ(utf16_to_cp437(utf8_to_utf16(cp437_to_utf8(all)), '@'), all);
   EXPECT_EQ(utf16_to_utf8(utf8_to_utf16(cp437_to_utf8(all))), cp437_to_utf8(all));
 }
@@ -44,6 +43,30 @@ TEST(CodePage437, CharactersOutsideBecomeTheMissingMark) {
   EXPECT_EQ(utf8_to_utf16("x\xff"
                           "y"),
             u"x\uFFFDy");  // malformed UTF-8
+}
+
+// Every malformed form keeps the promise of U+FFFD; none slips through as
+// the character it would spell (an overlong '/' must never become '/').
+TEST(CodePage437, MalformedUtf8BecomesReplacementCharacters) {
+  struct Case {
+    const char* utf8;
+    std::u16string utf16;
+  };
+  const Case cases[] = {
+      {"\xc0\xaf", u"\uFFFD\uFFFD"},                      // overlong '/'
+      {"\xe0\x80\xaf", u"\uFFFD\uFFFD\uFFFD"},            // overlong '/' in three bytes
+      {"\xf0\x80\x80\xaf", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // and in four
+      {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},            // a lone high surrogate
+      {"\xed\xbf\xbf", u"\uFFFD\uFFFD\uFFFD"},            // a lone low surrogate
+      {"\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // U+110000
+      {"\xc3", u"\uFFFD"},                                // cut short
+      {"\x80"
+       "a",
+       u"\uFFFDa"},                         // a stray continuation byte
+      {"\xf4\x8f\xbf\xbf", u"\U0010FFFF"},  // the last scalar value is fine
+      {"\xee\x80\x80", u"\uE000"},          // and the first after the surrogates
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_to_utf16(c.utf8), c.utf16) << c.utf8;
 }
 
 }  // namespace

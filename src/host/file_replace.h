@@ -52,6 +52,12 @@ inline constexpr std::string_view kTemporaryPrefix = ".talvenor-tmp-";
 // less the umask. Where the file system has no Unix permissions, failing to
 // set them is no error.
 //
+// On Windows the lock file is hidden and held with LockFileEx, the old file
+// is replaced with ReplaceFileW (which keeps its attributes and security),
+// and a link (reparse point), a folder or a device name (CON, NUL, ...) at
+// the file's name is never written through; the folder is reached by its
+// path.
+//
 // kOpenError, with nothing changed: the folder cannot be reached or its
 // lock cannot be had; a directory, FIFO, device or socket stands at the
 // name; the name is a symbolic link that dangles, ends at no regular file,

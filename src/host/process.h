@@ -1,4 +1,5 @@
-// How the process meets signals and the end of its memory.
+// How the process meets signals (on Windows: Ctrl+C and the console's
+// close) and the end of its memory.
 #pragma once
 
 #include <string_view>
@@ -15,13 +16,23 @@ namespace talvenor {
 //   a run before its bulletins are written (writes then fail quietly);
 // - SIGXFSZ is ignored, so a file-size limit fails a write instead of
 //   killing the process;
-// - SIGINT, SIGTERM and SIGHUP remove a temporary file being written, then
-//   end the process by that signal;
-// - a throw that cannot even obtain memory for its exception (which ends in
-//   std::terminate) writes `out_of_memory_text` to standard output and ends
-//   with exit code 1, as running out of memory does elsewhere. The text
-//   must outlive the process.
+// - SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl+C, Ctrl+Break and the
+//   console's close) remove a temporary file being written, then end the
+//   process by that signal (the default handler);
+// - a throw that cannot even obtain memory for its exception, or a
+//   std::bad_alloc that escapes a thread, ends in std::terminate: that
+//   writes `out_of_memory_text` to standard output and ends with exit code
+//   1, as running out of memory does elsewhere; any other reason to
+//   terminate aborts as it would without this. The text must outlive the
+//   process.
+// The first two and SIGXFSZ are for Linux; Windows has no set-ID bits,
+// SIGPIPE or file-size limit.
 void prepare_process(std::string_view out_of_memory_text);
+
+// Whether std::terminate was reached for want of memory (see above): the
+// current exception is a std::bad_alloc, or there is none because the
+// exception itself could not be made.
+bool terminating_for_memory();
 
 // The number of processors this process may run on (its CPU affinity
 // mask), at least 1.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -24,6 +25,7 @@ void on_terminating_signal(int signal_number) {
 }
 
 [[noreturn]] void on_terminate() {
+  if (!terminating_for_memory()) std::abort();
   write_all(STDOUT_FILENO, g_out_of_memory_text);
   ::_exit(1);
 }

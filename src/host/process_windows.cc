@@ -32,8 +32,9 @@ BOOL WINAPI on_console_event(DWORD) {
 }
 
 [[noreturn]] void on_terminate() {
-  write_all_crlf(GetStdHandle(STD_OUTPUT_HANDLE), g_out_of_memory_text);
   restore_console();
+  if (!terminating_for_memory()) std::abort();
+  write_all_crlf(GetStdHandle(STD_OUTPUT_HANDLE), g_out_of_memory_text);
   ExitProcess(1);
 }
 

@@ -40,6 +40,9 @@ bool take_long_option(const std::string& word, HostOptions& options) {
 
 }  // namespace
 
+namespace {
+
+// The DOS rules alone.
 CommandLine parse_dos_words(const std::vector<std::string>& args) {
   // The count is checked before any word is looked at, so "-? a b" fails.
   if (args.size() > 2) return CommandLineError{"\n\aError:  Invalid Number of Arguments.\n"};
@@ -56,6 +59,8 @@ CommandLine parse_dos_words(const std::vector<std::string>& args) {
   }
   return result;
 }
+
+}  // namespace
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
   HostOptions options;

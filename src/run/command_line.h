@@ -41,7 +41,4 @@ struct ParsedCommandLine {
 // the DOS words, where it is an invalid argument.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
 
-// The DOS rules alone.
-CommandLine parse_dos_words(const std::vector<std::string>& words);
-
 }  // namespace talvenor
