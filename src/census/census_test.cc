@@ -1,8 +1,6 @@
 #include "census/census.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "census_run.h"
 #include "temp_tree.h"
