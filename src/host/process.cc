@@ -1,8 +1,8 @@
 // The parts of the process services that every host shares.
+#include "host/process.h"
+
 #include <exception>
 #include <new>
-
-#include "host/process.h"
 
 namespace talvenor {
 
