@@ -16,6 +16,9 @@
 
 namespace talvenor {
 
+// How a drive is mapped on this host, for the help text.
+extern const char kDriveMappingExample[];
+
 // The host's own parts of steps 1 and 2, one per platform:
 // The separator of host path components ('/' on Linux).
 extern const char kHostSeparator;

@@ -110,6 +110,9 @@ std::optional<std::string> cached_lookup(const std::string& parent, std::string_
 
 const char kHostSeparator = '/';
 
+const char kDriveMappingExample[] =
+    "DOS drives are host directories: TALVENOR_DRIVE_C=/srv/bbs/c maps C:.";
+
 std::optional<std::string> unmapped_drive_root(char) { return std::nullopt; }
 
 std::string host_path_text(std::string_view dos_text) {

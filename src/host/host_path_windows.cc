@@ -7,6 +7,10 @@ namespace talvenor {
 
 const char kHostSeparator = '\\';
 
+const char kDriveMappingExample[] =
+    "DOS drives are the emulator's folders: TALVENOR_DRIVE_C=D:\\BBS maps C: (as\n"
+    "DOSBox's mount c D:\\BBS); a drive without a mapping is the Windows drive.";
+
 std::optional<std::string> unmapped_drive_root(char letter) {
   std::string root(1, letter);
   root += ':';

@@ -50,7 +50,7 @@ CommandLine parse_dos_words(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); i += 2) {
     if (args[i] == "-?") return ShowUsage{};
     if (args[i] != "-F" && args[i] != "-f") {
-      return CommandLineError{"\n\aError: Invalid Arguments in Command Line.\n"};
+      return CommandLineError{"\n\aError: Invalid Arguments in Command Line.\n", args[i]};
     }
     if (i + 1 >= args.size())
       return CommandLineError{"\n\aError:  Filename Argument is Missing!.\n"};

@@ -27,11 +27,11 @@ TEST(CommandLine, Table) {
        UseControlFile{"A-VERY-LONG-CONTROL-FILE-NAME.CTL", true}},
       {{"-F"}, CommandLineError{kMissing}},
       {{"-f"}, CommandLineError{kMissing}},
-      {{"-x"}, CommandLineError{kInvalid}},
-      {{"/F", "my.ctl"}, CommandLineError{kInvalid}},
-      {{"-Fmy.ctl"}, CommandLineError{kInvalid}},
-      {{"-??"}, CommandLineError{kInvalid}},
-      {{"my.ctl", "-?"}, CommandLineError{kInvalid}},
+      {{"-x"}, CommandLineError{kInvalid, "-x"}},
+      {{"/F", "my.ctl"}, CommandLineError{kInvalid, "/F"}},
+      {{"-Fmy.ctl"}, CommandLineError{kInvalid, "-Fmy.ctl"}},
+      {{"-??"}, CommandLineError{kInvalid, "-??"}},
+      {{"my.ctl", "-?"}, CommandLineError{kInvalid, "my.ctl"}},
       {{"-F", "a.ctl"}, UseControlFile{"A.CTL", true}},
   };
   for (const Case& c : cases) {
@@ -45,6 +45,8 @@ TEST(CommandLine, Table) {
     }
     if (auto* err = std::get_if<CommandLineError>(&got)) {
       EXPECT_EQ(err->text, std::get<CommandLineError>(c.expected).text) << words;
+      EXPECT_EQ(err->not_understood, std::get<CommandLineError>(c.expected).not_understood)
+          << words;
     }
   }
 }

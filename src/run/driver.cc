@@ -38,7 +38,8 @@ constexpr std::string_view kHelpText =
     "Writes the file-area statistics bulletin of a QuickBBS board. Reads the\n"
     "control file (TALVENOR.CTL, or ctlfile) and FILECFG.DAT in the directory\n"
     "named by QUICK, counts the files of the selected areas, and writes the\n"
-    "bulletins PATH.ASC and PATH.ANS.\n"
+    "bulletins PATH.ASC and PATH.ANS, and the web page HTMLPATH and the census\n"
+    "record JSONPATH where the control file names them.\n"
     "\n"
     "  -?              show the usage text of the DOS program\n"
     "  -F ctlfile      read ctlfile instead of TALVENOR.CTL (also -f)\n"
@@ -49,11 +50,21 @@ constexpr std::string_view kHelpText =
     "                  available)\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
-    "\n"
-    "DOS drives are host directories: TALVENOR_DRIVE_C=/srv/bbs/c maps C:.\n"
+    "\n";
+
+constexpr std::string_view kHelpTail =
     "Exit codes: 0 done (or no area selected), 1 out of memory, 2 bad command\n"
     "line, 3 a file could not be opened, read or written (--check: a selected\n"
-    "area's directory cannot be listed).\n";
+    "area's directory cannot be listed).\n"
+    "\n"
+    "The manual: man talvenor. Report bugs with the output of 'talvenor --check'\n"
+    "as README.md says under \"Reporting bugs\".\n";
+
+constexpr std::string_view kVersionTail =
+    "Copyright (C) 2026 The Talvenor Developers.\n"
+    "License MIT: <https://opensource.org/license/mit>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 void show_banner(Console& console) {
   console.set_colour(kYellow);
@@ -113,11 +124,13 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   const ParsedCommandLine command_line = parse_command_line(args);
   const HostOptions& options = command_line.options;
   if (options.help) {
-    context.standard_output.write(kHelpText);
+    context.standard_output.write(std::string(kHelpText) + kDriveMappingExample + "\n" +
+                                  std::string(kHelpTail));
     return ExitCode::kSuccess;
   }
   if (options.version) {
-    context.standard_output.write(std::string("talvenor ") + kVersion + "\n");
+    context.standard_output.write(std::string("talvenor ") + kVersion + "\n" +
+                                  std::string(kVersionTail));
     return ExitCode::kSuccess;
   }
   console.set_quiet(options.quiet);
@@ -131,6 +144,10 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   }
   if (const auto* error = std::get_if<CommandLineError>(&command_line.dos)) {
     context.standard_output.write(error->text);
+    console.warning(error->not_understood.empty()
+                        ? std::string("Try 'talvenor --help'.")
+                        : "Not understood: " + shown_text(error->not_understood) +
+                              ". Try 'talvenor --help'.");
     return ExitCode::kCommandLine;
   }
   const auto& control = std::get<UseControlFile>(command_line.dos);

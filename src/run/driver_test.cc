@@ -12,10 +12,17 @@ TEST(Run, EndsBeforeAnyInput) {
     std::vector<std::string> args;
     ExitCode code;
     const char* standard_output;
-    bool banner;  // the console shows the banner
+    bool banner;                    // the console shows the banner
+    const char* console_line = "";  // the console's own line after an error
   };
   const Case cases[] = {
-      {{"--version"}, ExitCode::kSuccess, "talvenor 1.0\n", false},
+      {{"--version"},
+       ExitCode::kSuccess,
+       "talvenor 1.0\nCopyright (C) 2026 The Talvenor Developers.\n"
+       "License MIT: <https://opensource.org/license/mit>.\n"
+       "This is free software: you are free to change and redistribute it.\n"
+       "There is NO WARRANTY, to the extent permitted by law.\n",
+       false},
       {{"-?"}, ExitCode::kSuccess, "", true},
       {{"a", "b", "c"}, ExitCode::kCommandLine, "\n\aError:  Invalid Number of Arguments.\n", true},
       {{"-x"}, ExitCode::kCommandLine, "\n\aError: Invalid Arguments in Command Line.\n", true},
@@ -37,6 +44,7 @@ TEST(Run, EndsBeforeAnyInput) {
         console_bytes.text.find("QuickBBS File Area Statistics Generator") != std::string::npos,
         c.banner)
         << c.args[0] << ": " << console_bytes.text;
+    EXPECT_TRUE(console_bytes.text.ends_with(c.console_line)) << console_bytes.text;
   }
 }
 
