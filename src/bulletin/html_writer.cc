@@ -53,11 +53,15 @@ std::string compose_html_page(const BulletinData& data) {
   out += "<title>";
   append_text(out, s.title.empty() ? std::string("File Areas Statistics") : s.title);
   out += "</title>\n<style>\n";
+  // The cells stay exact at any width: on a narrow screen the bulletin
+  // scrolls sideways inside the page rather than pushing its columns off it.
+  out += ":root { color-scheme: dark; }\n";
   out += "body { margin: 0; padding: 1em; background: ";
   out += kPalette[background];
   out += "; }\n";
   out +=
-      "pre { margin: 0; font-family: \"Perfect DOS VGA 437\", \"Courier New\", monospace; "
+      "pre { margin: 0; overflow-x: auto; max-width: 100%; "
+      "font-family: \"Perfect DOS VGA 437\", \"Courier New\", monospace; "
       "font-size: 16px; line-height: 20px; }\n";
   for (std::size_t i = 0; i < 16; ++i) {
     out += ".f" + std::to_string(i) + " { color: " + kPalette[i] + "; }\n";
@@ -72,8 +76,10 @@ std::string compose_html_page(const BulletinData& data) {
       std::uint16_t n = colour_of(s, segment.colour).colour_number;
       if (n < 16) foreground = n;
       if (segment.text.empty()) continue;
+      // A screen reader would read a rule as a row of '='.
+      bool rule = segment.text.starts_with(bulletin_parts::kRuleLine);
       out += "<span class=\"f" + std::to_string(foreground) + " b" + std::to_string(background) +
-             "\">";
+             (rule ? "\" aria-hidden=\"true\">" : "\">");
       append_text(out, segment.text);
       out += "</span>";
     }

@@ -18,6 +18,7 @@ Exit code 77 when no Chromium is found (CTest's SKIP_RETURN_CODE).
 import argparse
 import html.parser
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -139,6 +140,22 @@ def main():
                                 "file://" + page], check=True, capture_output=True, timeout=120)
         dom = subprocess.run(flags + ["--dump-dom", "file://" + page], check=True,
                              capture_output=True, timeout=120).stdout.decode("utf-8")
+        # At phone width the page itself must not be wider than the screen:
+        # the bulletin scrolls sideways inside it. A frame of 400 px measures
+        # it, and the measure lands in the dumped DOM.
+        probe = os.path.join(root, "probe.html")
+        with open(probe, "w") as f:
+            f.write('<!DOCTYPE html><html><body><iframe id="f" src="file://%s" width="400" '
+                    'height="700"></iframe><p id="out">none</p><script>'
+                    'document.getElementById("f").onload = function () {'
+                    ' var d = this.contentDocument; var pre = d.querySelector("pre");'
+                    ' document.getElementById("out").textContent = "page " +'
+                    ' d.documentElement.scrollWidth + " pre " + pre.clientWidth + " of " +'
+                    ' pre.scrollWidth; };</script></body></html>' % page)
+        measured = subprocess.run(flags + ["--allow-file-access-from-files",
+                                           "--virtual-time-budget=5000", "--dump-dom",
+                                           "file://" + probe], check=True, capture_output=True,
+                                  timeout=120).stdout.decode("utf-8")
         if o.keep:
             os.makedirs(o.keep, exist_ok=True)
             shutil.copy(shot, os.path.join(o.keep, "demo-page.png"))
@@ -150,6 +167,14 @@ def main():
             count = pixels_of(rows, line, rgb(VGA[colour]))
             if count < 20:
                 failures.append("%s: %d pixels of %s" % (what, count, VGA[colour]))
+        m = re.search(r'<p id="out">page (\d+) pre (\d+) of (\d+)</p>', measured)
+        if not m:
+            failures.append("the 400 px frame could not be measured")
+        elif int(m.group(1)) > 400 or int(m.group(2)) > 400 or int(m.group(3)) <= int(m.group(2)):
+            failures.append("at 400 px the page is %s px wide; its bulletin shows %s of %s px" %
+                            m.groups())
+        if 'aria-hidden="true">' not in dom or "color-scheme: dark" not in dom:
+            failures.append("the rules are not hidden from screen readers, or no dark scheme")
         corner = rows[height - 5][width - 5]
         if not near(corner, rgb(VGA[0]), 2):
             failures.append("background %s, expected %s" % (corner, VGA[0]))
@@ -164,7 +189,8 @@ def main():
         if failures:
             print("FAIL\n" + "\n".join(failures))
             return 1
-        print("ok: %d lines; rule, title, number column and background as expected" % len(shown))
+        print("ok: %d lines; rule, title, number column and background as expected; at 400 px: "
+              "%s" % (len(shown), m.group(0)))
         return 0
     finally:
         shutil.rmtree(root, ignore_errors=True)
