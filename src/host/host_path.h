@@ -16,8 +16,9 @@
 
 namespace talvenor {
 
-// How a drive is mapped on this host, for the help text.
-extern const char kDriveMappingExample[];
+// The help text's lines for this host: how a drive is mapped, and where
+// the manual is.
+extern const char kHostHelpNotes[];
 
 // The host's own parts of steps 1 and 2, one per platform:
 // The separator of host path components ('/' on Linux).

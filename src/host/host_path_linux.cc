@@ -110,8 +110,9 @@ std::optional<std::string> cached_lookup(const std::string& parent, std::string_
 
 const char kHostSeparator = '/';
 
-const char kDriveMappingExample[] =
-    "DOS drives are host directories: TALVENOR_DRIVE_C=/srv/bbs/c maps C:.";
+const char kHostHelpNotes[] =
+    "DOS drives are host directories: TALVENOR_DRIVE_C=/srv/bbs/c maps C:.\n"
+    "The manual: man talvenor.";
 
 std::optional<std::string> unmapped_drive_root(char) { return std::nullopt; }
 

@@ -7,9 +7,10 @@ namespace talvenor {
 
 const char kHostSeparator = '\\';
 
-const char kDriveMappingExample[] =
+const char kHostHelpNotes[] =
     "DOS drives are the emulator's folders: TALVENOR_DRIVE_C=D:\\BBS maps C: (as\n"
-    "DOSBox's mount c D:\\BBS); a drive without a mapping is the Windows drive.";
+    "DOSBox's mount c D:\\BBS); a drive without a mapping is the Windows drive.\n"
+    "The manual: README.txt beside talvenor.exe.";
 
 std::optional<std::string> unmapped_drive_root(char letter) {
   std::string root(1, letter);

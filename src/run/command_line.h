@@ -17,7 +17,7 @@ struct UseControlFile {
   bool switched;     // -F was given
 };
 struct CommandLineError {
-  std::string text;  // the whole standard-output message
+  std::string text;                 // the whole standard-output message
   std::string not_understood = {};  // the first word that is no argument, for the console
 };
 using CommandLine = std::variant<ShowUsage, UseControlFile, CommandLineError>;

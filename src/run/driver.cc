@@ -57,8 +57,8 @@ constexpr std::string_view kHelpTail =
     "line, 3 a file could not be opened, read or written (--check: a selected\n"
     "area's directory cannot be listed).\n"
     "\n"
-    "The manual: man talvenor. Report bugs with the output of 'talvenor --check'\n"
-    "as README.md says under \"Reporting bugs\".\n";
+    "Report bugs with the output of 'talvenor --check' as the README says under\n"
+    "\"Reporting bugs\".\n";
 
 constexpr std::string_view kVersionTail =
     "Copyright (C) 2026 The Talvenor Developers.\n"
@@ -124,7 +124,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   const ParsedCommandLine command_line = parse_command_line(args);
   const HostOptions& options = command_line.options;
   if (options.help) {
-    context.standard_output.write(std::string(kHelpText) + kDriveMappingExample + "\n" +
+    context.standard_output.write(std::string(kHelpText) + kHostHelpNotes + "\n" +
                                   std::string(kHelpTail));
     return ExitCode::kSuccess;
   }
