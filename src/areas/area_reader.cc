@@ -28,8 +28,11 @@ StageResult read_file_areas(const RunSettings& settings, const std::string& file
   if (!refused) host = resolve_dos_path(filecfg_path, env);
   InputFile::Open opened = host ? file.open(*host) : InputFile::Open::kCannotOpen;
   if (opened == InputFile::Open::kCannotOpen) {
+    std::string reason = refused ? *refused
+                         : host  ? file.failure()
+                                 : unmapped_drive_reason(filecfg_path);
     return Fatal{ExitCode::kFile, Route::kConsole,
-                 "\aError Opening " + shown_text(filecfg_path) + ".\r\n", refused.value_or("")};
+                 "\aError Opening " + shown_text(filecfg_path) + ".\r\n", reason};
   }
   FileAreaRecord record;  // one buffer, reused for every record
   std::uint32_t record_number = 0;
@@ -38,7 +41,7 @@ StageResult read_file_areas(const RunSettings& settings, const std::string& file
         opened == InputFile::Open::kOk ? file.read(record.bytes) : RecordFile::Read::kError;
     if (read == RecordFile::Read::kError) {
       return Fatal{ExitCode::kFile, Route::kConsole,
-                   "\aError Reading " + shown_text(filecfg_path) + ".\r\n"};
+                   "\aError Reading " + shown_text(filecfg_path) + ".\r\n", file.failure()};
     }
     // A trailing partial record ends the file like its end: it is neither
     // selected nor counted.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bulletin/number_format.h"
+#include "dos/dos_path.h"
 #include "dos/shown_text.h"
 #include "host/file_replace.h"
 #include "host/host_path.h"
@@ -49,10 +50,14 @@ std::string footer_text() { return std::string(kFooterStart) + "  " + kMakersNot
 
 StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,
                                 const EnvLookup& env, FileWriter& writer) {
-  std::optional<std::string> host;
-  if (names_creatable_file(dos_name)) host = resolve_dos_path(dos_name, env);
-  ReplaceResult result =
-      host ? writer.replace(*host, contents) : ReplaceResult{ReplaceStatus::kOpenError, {}};
+  ReplaceResult result{ReplaceStatus::kOpenError, {}};
+  if (!names_creatable_file(dos_name)) {
+    result.reason = dos_name + " names no file (an empty name, or a wildcard in it)";
+  } else if (std::optional<std::string> host = resolve_dos_path(dos_name, env)) {
+    result = writer.replace(*host, contents);
+  } else {
+    result.reason = unmapped_drive_reason(dos_name);
+  }
   switch (result.status) {
     case ReplaceStatus::kOk:
       return std::nullopt;

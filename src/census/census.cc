@@ -9,6 +9,7 @@
 #include "census/in_order.h"
 #include "dos/ascii.h"
 #include "dos/dos_match.h"
+#include "dos/dos_path.h"
 #include "dos/shown_text.h"
 #include "host/files.h"
 #include "host/host_path.h"
@@ -76,14 +77,6 @@ const char* reason_text(ListError error) {
   return "read error";
 }
 
-// The text of a DOS path whose drive has no mapping.
-std::string unmapped_reason(const std::string& dos_path) {
-  std::string reason = "drive ";
-  reason += ascii_upper(dos_path[0]);
-  reason += ": is not mapped";
-  return reason;
-}
-
 // What one area holds: its sums and the directories that failed.
 struct AreaCount {
   std::uint64_t files = 0;
@@ -113,7 +106,7 @@ std::optional<std::string> list_directory(const std::string& dos_directory,
                                           const DosPatternSet& patterns, const EnvLookup& env,
                                           AreaCount& count) {
   std::optional<std::string> dir = resolve_dos_path(dos_directory, env);
-  if (!dir) return unmapped_reason(dos_directory);
+  if (!dir) return unmapped_drive_reason(dos_directory);
   if (std::optional<ListError> error = count_directory(*dir, patterns, count)) {
     return reason_text(*error);
   }

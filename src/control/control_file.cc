@@ -245,11 +245,17 @@ StageResult read_control_file(RunSettings& settings, const std::string& control_
                               const EnvLookup& env, const std::optional<std::string>& refused) {
   InputFile file;
   std::optional<std::string> host;
-  if (!refused) host = resolve_dos_path(control_file_name, env);
-  if (!host || file.open(*host) != InputFile::Open::kOk) {
+  std::string reason;
+  if (refused) {
+    reason = *refused;
+  } else if (!(host = resolve_dos_path(control_file_name, env))) {
+    reason = unmapped_drive_reason(control_file_name);
+  } else if (file.open(*host) != InputFile::Open::kOk) {
+    reason = file.failure();
+  }
+  if (!reason.empty()) {
     return Fatal{ExitCode::kFile, Route::kStdout,
-                 "Error Opening Control File - " + shown_text(control_file_name) + ".\n",
-                 refused.value_or("")};
+                 "Error Opening Control File - " + shown_text(control_file_name) + ".\n", reason};
   }
   ControlTextReader reader(settings);
   char buffer[4096];
@@ -257,7 +263,8 @@ StageResult read_control_file(RunSettings& settings, const std::string& control_
     std::optional<std::size_t> n = file.read_some(buffer);
     if (!n) {
       return Fatal{ExitCode::kFile, Route::kStdout,
-                   "Error Reading Control File - " + shown_text(control_file_name) + ".\n"};
+                   "Error Reading Control File - " + shown_text(control_file_name) + ".\n",
+                   file.failure()};
     }
     if (*n == 0 || !reader.feed({buffer, *n})) break;
   }

@@ -11,6 +11,12 @@ std::optional<char> dos_drive_letter(std::string_view dos_path) {
   return ascii_upper(c);
 }
 
+std::string unmapped_drive_reason(std::string_view dos_path) {
+  std::optional<char> drive = dos_drive_letter(dos_path);
+  if (!drive) return {};
+  return std::string("drive ") + *drive + ": is not mapped";
+}
+
 bool names_creatable_file(std::string_view dos_path) {
   std::string_view name = dos_path.substr(dos_path.find_last_of("\\/:") + 1);
   if (name.find_first_of("*?") != std::string_view::npos) return false;

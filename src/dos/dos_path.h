@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace talvenor {
@@ -9,6 +10,10 @@ namespace talvenor {
 // The drive letter of a DOS path ("C:\\FILES", "c:FILES"), upper-cased;
 // nullopt when the path has no drive prefix.
 std::optional<char> dos_drive_letter(std::string_view dos_path);
+
+// Why a path on an unmapped drive cannot be reached: "drive X: is not
+// mapped" (empty for a path without a drive).
+std::string unmapped_drive_reason(std::string_view dos_path);
 
 // Whether a DOS path names a file that can be created: its name (after the
 // last backslash, slash or drive colon, before the extension) is not

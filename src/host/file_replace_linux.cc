@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "host/file_replace.h"
+#include "host/files.h"
 #include "host/walk_linux.h"
 #include "host/write_all_linux.h"
 
@@ -81,26 +82,56 @@ ReplaceResult open_error(std::string reason = {}) {
   return {ReplaceStatus::kOpenError, std::move(reason)};
 }
 
+ReplaceResult write_error(std::string reason) {
+  return {ReplaceStatus::kWriteError, std::move(reason)};
+}
+
 // The folder a file is replaced in, reached as file_replace.h says, and
 // the file's name in it.
 struct Target {
   UniqueFd folder;  // O_PATH
   std::string name;
   struct stat folder_stat;
+  std::string path;  // as asked for, for the reasons of failures
 };
 
-std::optional<Target> reach_target(const std::string& path) {
+std::string error_text(int error) { return system_error_text(static_cast<unsigned long>(error)); }
+
+const char* type_text(mode_t mode) {
+  if (S_ISDIR(mode)) return "Is a directory";
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+// The target, or nullopt with `reason` set ("PATH: what stands in the way").
+std::optional<Target> reach_target(const std::string& path, std::string& reason) {
   WalkRules rules;
   rules.links = LinkRule::kOwnOrRoot;
   rules.follow_last = true;
   Walked walked = walk_path(path, rules);
-  if (walked.error != 0 || walked.link_refused) return std::nullopt;
-  if (walked.name == "." || walked.name == "..") return std::nullopt;  // a folder
-  // Directories, FIFOs, devices and sockets are never written through; a
-  // missing name at the end of a link is a dangling link.
-  if (walked.last ? !S_ISREG(walked.last->st_mode) : walked.through_link) return std::nullopt;
-  Target target{std::move(walked.folder), std::move(walked.name), {}};
-  if (::fstat(target.folder.get(), &target.folder_stat) != 0) return std::nullopt;
+  const std::string shown = absolute_host_path(path);
+  if (walked.error == EPERM) {
+    reason = shown + ": a symbolic link on the way belongs to another user";
+  } else if (walked.error != 0) {
+    reason = shown + ": " + error_text(walked.error);
+  } else if (walked.link_refused) {
+    reason = shown + ": a symbolic link that belongs to another user";
+  } else if (walked.name == "." || walked.name == "..") {
+    reason = shown + ": Is a directory";
+  } else if (walked.last && !S_ISREG(walked.last->st_mode)) {
+    // Directories, FIFOs, devices and sockets are never written through.
+    reason = absolute_host_path(walked.shown) + ": " + type_text(walked.last->st_mode);
+  } else if (!walked.last && walked.through_link) {
+    reason = shown + ": a symbolic link to nothing";  // at its end, a missing name
+  }
+  if (!reason.empty()) return std::nullopt;
+  Target target{std::move(walked.folder), std::move(walked.name), {}, shown};
+  if (::fstat(target.folder.get(), &target.folder_stat) != 0) {
+    reason = shown + ": " + error_text(errno);
+    return std::nullopt;
+  }
   return target;
 }
 
@@ -179,7 +210,7 @@ std::optional<ReplaceResult> write_and_rename(const Target& target, std::string_
   std::optional<struct stat> old;
   struct stat st;
   if (::fstatat(folder, target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!S_ISREG(st.st_mode)) return open_error();
+    if (!S_ISREG(st.st_mode)) return open_error(target.path + ": " + type_text(st.st_mode));
     old = st;
   }
   std::string temp;
@@ -189,9 +220,10 @@ std::optional<ReplaceResult> write_and_rename(const Target& target, std::string_
     if (fd < 0) return std::nullopt;
   } else {
     fd = create_named_temporary(folder, temp);
-    if (fd < 0) return open_error();
+    if (fd < 0) return open_error(target.path + ": " + error_text(errno));
   }
   bool ok = set_permissions(fd, old) && write_all(fd, contents) && ::fsync(fd) == 0;
+  int write_errno = ok ? 0 : errno;
   if (ok && anonymous) {
     temp = name_anonymous_file(fd, folder);
     if (temp.empty()) {
@@ -199,16 +231,21 @@ std::optional<ReplaceResult> write_and_rename(const Target& target, std::string_
       return std::nullopt;
     }
   }
-  ok = (::close(fd) == 0) && ok;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    write_errno = errno;
+  }
   if (!ok) {
     if (!temp.empty()) discard(folder, temp);
-    return ReplaceResult{ReplaceStatus::kWriteError, {}};
+    return write_error(target.path + ": " + error_text(write_errno));
   }
   if (::renameat(folder, temp.c_str(), folder, target.name.c_str()) != 0) {
     int rename_errno = errno;
     discard(folder, temp);
-    if (rename_errno == EISDIR || rename_errno == ENOTDIR) return open_error();
-    return ReplaceResult{ReplaceStatus::kWriteError, {}};
+    if (rename_errno == EISDIR || rename_errno == ENOTDIR) {
+      return open_error(target.path + ": " + error_text(rename_errno));
+    }
+    return write_error(target.path + ": " + error_text(rename_errno));
   }
   {
     SignalBlock block;
@@ -220,47 +257,51 @@ std::optional<ReplaceResult> write_and_rename(const Target& target, std::string_
 
 // Opens the folder's lock file as file_replace.h describes; `owners_kept`
 // is false on a file system that keeps no owners (FAT).
-ReplaceResult open_lock_file(int folder, UniqueFd& lock, bool& owners_kept) {
+ReplaceResult open_lock_file(int folder, const std::string& lock_path, UniqueFd& lock,
+                             bool& owners_kept) {
+  auto failed = [&](const char* what) {
+    return open_error(lock_path + ": " + (what != nullptr ? std::string(what) : error_text(errno)));
+  };
   const char* name = kLockFileName.data();
   uid_t me = ::geteuid();
   owners_kept = true;
   for (int attempt = 0; attempt < 4; ++attempt) {
     struct stat st;
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return open_error();
+      if (errno != ENOENT) return failed(nullptr);
       lock = UniqueFd(::openat(
           folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
       if (!lock.valid()) {
         if (errno == EEXIST) continue;  // another run made it meanwhile
-        return open_error();
+        return failed(nullptr);
       }
-      if (::fstat(lock.get(), &st) != 0) return open_error();
+      if (::fstat(lock.get(), &st) != 0) return failed(nullptr);
       // A new file that is not ours: the file system keeps no owners.
       owners_kept = st.st_uid == me;
     } else {
-      if (!S_ISREG(st.st_mode)) return open_error("the lock file is no regular file");
+      if (!S_ISREG(st.st_mode)) return failed("the lock file is no regular file");
       if (st.st_uid != me) {
         // Another user's lock could be held by that user for ever: it is
         // made anew where the folder lets this process.
         if (::unlinkat(folder, name, 0) == 0) continue;
-        return open_error("the lock file belongs to another user");
+        return failed("the lock file belongs to another user");
       }
       lock =
           UniqueFd(::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-      if (!lock.valid()) return open_error();
+      if (!lock.valid()) return failed(nullptr);
       struct stat opened;
       if (::fstat(lock.get(), &opened) != 0 || opened.st_ino != st.st_ino ||
           opened.st_dev != st.st_dev || !S_ISREG(opened.st_mode)) {
-        return open_error("the lock file is no regular file");
+        return failed("the lock file is no regular file");
       }
     }
     if (owners_kept && (st.st_mode & 07777) != 0600 && ::fchmod(lock.get(), 0600) != 0 &&
         !permissions_unsupported(errno)) {
-      return open_error();
+      return failed(nullptr);
     }
     return {};
   }
-  return open_error();
+  return failed(nullptr);
 }
 
 // Holding the lock, no other run is writing here: every temporary file of
@@ -299,8 +340,9 @@ FileWriter::FileWriter(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wa
 FileWriter::~FileWriter() = default;  // closing the lock file releases the lock
 
 ReplaceResult FileWriter::replace(const std::string& path, std::string_view contents) {
-  std::optional<Target> target = reach_target(path);
-  if (!target) return open_error();
+  std::string reason;
+  std::optional<Target> target = reach_target(path, reason);
+  if (!target) return open_error(reason);
   const struct stat& folder = target->folder_stat;
   if (!held_ || held_->device != folder.st_dev || held_->inode != folder.st_ino) {
     held_.reset();  // one folder's lock at a time
@@ -308,7 +350,9 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
     held->device = folder.st_dev;
     held->inode = folder.st_ino;
     bool owners_kept = true;
-    if (ReplaceResult r = open_lock_file(target->folder.get(), held->lock, owners_kept);
+    std::string lock_path = target->path.substr(0, target->path.rfind('/') + 1);
+    lock_path += kLockFileName;
+    if (ReplaceResult r = open_lock_file(target->folder.get(), lock_path, held->lock, owners_kept);
         r.status != ReplaceStatus::kOk) {
       return r;
     }

@@ -8,6 +8,7 @@
 
 #include "dos/ascii.h"
 #include "host/file_replace.h"
+#include "host/files.h"
 #include "host/wide_windows.h"
 #include "host/write_all_windows.h"
 
@@ -54,21 +55,31 @@ std::wstring directory_of_wide(const std::wstring& path) {
   return path.substr(0, cut);
 }
 
-ReplaceStatus replace_one(const std::string& path, std::string_view contents) {
+ReplaceResult replace_one(const std::string& path, std::string_view contents) {
   std::wstring target = wide(path);
-  if (is_device_name(target)) return ReplaceStatus::kOpenError;
+  const std::string shown = absolute_host_path(path);
+  auto open_error = [&](std::string what) {
+    return ReplaceResult{ReplaceStatus::kOpenError, shown + ": " + what};
+  };
+  auto system_failure = [&](ReplaceStatus status, DWORD error) {
+    return ReplaceResult{status, shown + ": " + system_error_text(error)};
+  };
+  if (is_device_name(target)) return open_error("a device name");
   DWORD attributes = GetFileAttributesW(target.c_str());
   bool have_old = attributes != INVALID_FILE_ATTRIBUTES;
   // A folder or a link at the name: never written through.
   if (have_old && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                                  FILE_ATTRIBUTE_DEVICE))) {
-    return ReplaceStatus::kOpenError;
+    return open_error((attributes & FILE_ATTRIBUTE_DIRECTORY)
+                          ? "Is a directory"
+                          : "a link or device, not a regular file");
   }
   std::wstring dir = directory_of_wide(target);
   DWORD dir_attributes = GetFileAttributesW(dir.c_str());
-  if (dir_attributes == INVALID_FILE_ATTRIBUTES || !(dir_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return ReplaceStatus::kOpenError;
+  if (dir_attributes == INVALID_FILE_ATTRIBUTES) {
+    return system_failure(ReplaceStatus::kOpenError, GetLastError());
   }
+  if (!(dir_attributes & FILE_ATTRIBUTE_DIRECTORY)) return open_error("its folder is a file");
   static unsigned counter = 0;
   std::wstring temp;
   HANDLE h = INVALID_HANDLE_VALUE;
@@ -80,16 +91,20 @@ ReplaceStatus replace_one(const std::string& path, std::string_view contents) {
     h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                     nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-      return ReplaceStatus::kOpenError;
+      return system_failure(ReplaceStatus::kOpenError, GetLastError());
     }
     if (h != INVALID_HANDLE_VALUE) register_pending(temp);
   }
-  if (h == INVALID_HANDLE_VALUE) return ReplaceStatus::kOpenError;
+  if (h == INVALID_HANDLE_VALUE) return open_error("no temporary file could be made");
   bool ok = write_all(h, contents) && FlushFileBuffers(h);
-  ok = CloseHandle(h) && ok;
+  DWORD write_error = ok ? 0 : GetLastError();
+  if (!CloseHandle(h) && ok) {
+    ok = false;
+    write_error = GetLastError();
+  }
   if (!ok) {
     discard(temp);
-    return ReplaceStatus::kWriteError;
+    return system_failure(ReplaceStatus::kWriteError, write_error);
   }
   // ReplaceFileW keeps the old file's attributes and security; where it
   // cannot be used (a new file, some shares), a write-through rename.
@@ -99,12 +114,13 @@ ReplaceStatus replace_one(const std::string& path, std::string_view contents) {
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD error = GetLastError();
     discard(temp);
-    return error == ERROR_ACCESS_DENIED || error == ERROR_PATH_NOT_FOUND
-               ? ReplaceStatus::kOpenError
-               : ReplaceStatus::kWriteError;
+    return system_failure(error == ERROR_ACCESS_DENIED || error == ERROR_PATH_NOT_FOUND
+                              ? ReplaceStatus::kOpenError
+                              : ReplaceStatus::kWriteError,
+                          error);
   }
   g_pending = false;
-  return ReplaceStatus::kOk;
+  return ReplaceResult{};
 }
 
 // Windows locks no folder: a hidden lock file in it stands for the folder.
@@ -176,7 +192,7 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
     }
     held_ = std::move(held);
   }
-  return {replace_one(path, contents), {}};
+  return replace_one(path, contents);
 }
 
 ReplaceStatus replace_file(const std::string& path, std::string_view contents) {

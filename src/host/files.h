@@ -25,10 +25,24 @@ class InputFile {
   // Reads up to `buffer.size()` bytes: the count, 0 at the end of the file,
   // nullopt on a read error.
   std::optional<std::size_t> read_some(std::span<char> buffer);
+  // After a failure of open or read_some: the host path and what the
+  // system said ("/srv/bbs/c/qbbs/FILECFG.DAT: Permission denied").
+  const std::string& failure() const { return failure_; }
 
  private:
   std::intptr_t handle_ = -1;  // the host's open file: a descriptor or a HANDLE
+  std::string path_;
+  std::string failure_;
 };
+
+// A host path as the reasons of failures show it: from the root of the
+// file system (a relative path from the current folder), so that a log
+// read later names the very file.
+std::string absolute_host_path(const std::string& path);
+
+// The system's text for an error code of this host (errno on Linux, a
+// Windows error code there), in the C locale's words.
+std::string system_error_text(unsigned long code);
 
 // A file read in fixed-size records.
 class RecordFile {
@@ -38,6 +52,7 @@ class RecordFile {
   // Fills `record` whole (kRecord). A short remainder at the end of the
   // file is not a record: it gives kEnd, as the end itself does.
   Read read(std::span<std::uint8_t> record);
+  const std::string& failure() const { return file_.failure(); }
 
  private:
   InputFile file_;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -88,20 +89,55 @@ InputFile::~InputFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
+std::string system_error_text(unsigned long code) {
+  char text[256];
+  // The GNU strerror_r: the text may or may not be in the buffer.
+  return ::strerror_r(static_cast<int>(code), text, sizeof text);
+}
+
+std::string absolute_host_path(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  std::string whole(cwd);
+  std::string_view rest(path);
+  while (rest.starts_with("./")) rest.remove_prefix(2);
+  if (whole.back() != '/') whole += '/';
+  return whole + std::string(rest);
+}
+
+namespace {
+
+const char* type_text(mode_t mode) {
+  if (S_ISDIR(mode)) return "Is a directory";
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+}  // namespace
+
 InputFile::Open InputFile::open(const std::string& path) {
+  path_ = absolute_host_path(path);
+  auto fail = [&](const std::string& text, Open outcome = Open::kCannotOpen) {
+    failure_ = path_ + ": " + text;
+    return outcome;
+  };
   // The type is judged before the file is opened for reading, so that a
   // link to a device (a tape, a watchdog, a serial line) is refused without
   // the device being touched.
   Walked walked = walk_path(path, WalkRules{});
-  if (walked.error != 0 || !walked.last) return Open::kCannotOpen;
-  if (S_ISDIR(walked.last->st_mode)) return Open::kDirectory;
-  if (!S_ISREG(walked.last->st_mode)) return Open::kCannotOpen;
+  if (walked.error != 0) return fail(system_error_text(static_cast<unsigned long>(walked.error)));
+  if (!walked.last) return fail(system_error_text(ENOENT));
+  if (S_ISDIR(walked.last->st_mode)) return fail(type_text(walked.last->st_mode), Open::kDirectory);
+  if (!S_ISREG(walked.last->st_mode)) return fail(type_text(walked.last->st_mode));
   UniqueFd judged(
       ::openat(walked.folder.get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
   if (!judged.valid() || ::fstat(judged.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
       !same_file(st, *walked.last)) {
-    return Open::kCannotOpen;
+    return fail("changed while it was opened");
   }
   // Opening the judged descriptor again reads that very file; without
   // /proc, the name is opened again and checked to be the same file.
@@ -114,11 +150,11 @@ InputFile::Open InputFile::open(const std::string& path) {
   if (fd < 0 && errno == ENOENT) {
     fd = ::openat(walked.folder.get(), walked.name.c_str(), kFlags | O_NOFOLLOW);
   }
-  if (fd < 0) return Open::kCannotOpen;
+  if (fd < 0) return fail(system_error_text(static_cast<unsigned long>(errno)));
   struct stat opened;
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !same_file(opened, st)) {
     ::close(fd);
-    return Open::kCannotOpen;
+    return fail("changed while it was opened");
   }
   handle_ = fd;
   return Open::kOk;
@@ -130,7 +166,10 @@ std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
   do {
     n = ::read(static_cast<int>(handle_), buffer.data(), buffer.size());
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return std::nullopt;
+  if (n < 0) {
+    failure_ = path_ + ": " + system_error_text(static_cast<unsigned long>(errno));
+    return std::nullopt;
+  }
   return static_cast<std::size_t>(n);
 }
 

@@ -39,25 +39,57 @@ InputFile::~InputFile() {
   if (handle_ != -1) CloseHandle(as_handle(handle_));
 }
 
+std::string absolute_host_path(const std::string& path) {
+  std::wstring in = wide(path);
+  DWORD n = GetFullPathNameW(in.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring out(n, L'\0');
+  n = GetFullPathNameW(in.c_str(), n, out.data(), nullptr);
+  if (n == 0 || n >= out.size()) return path;
+  out.resize(n);
+  return narrow(out);
+}
+
+std::string system_error_text(unsigned long code) {
+  char text[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(code), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                           text, sizeof text, nullptr);
+  std::string out(text, n);
+  // The system's texts end in a full stop and a line end; the reason line
+  // brings its own.
+  while (!out.empty() &&
+         (out.back() == '\n' || out.back() == '\r' || out.back() == '.' || out.back() == ' ')) {
+    out.pop_back();
+  }
+  return out.empty() ? "error " + std::to_string(code) : out;
+}
+
 InputFile::Open InputFile::open(const std::string& path) {
+  path_ = absolute_host_path(path);
+  auto fail = [&](const std::string& text, Open outcome = Open::kCannotOpen) {
+    failure_ = path_ + ": " + text;
+    return outcome;
+  };
   // Shared for reading and writing: the BBS may have the file open.
   HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Open::kCannotOpen;
+  if (h == INVALID_HANDLE_VALUE) return fail(system_error_text(GetLastError()));
   // NUL, CON, COM1, pipes: never a regular file.
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
-    return Open::kCannotOpen;
+    return fail("a device or pipe, not a regular file");
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info)) {
+    DWORD error = GetLastError();
     CloseHandle(h);
-    return Open::kCannotOpen;
+    return fail(system_error_text(error));
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     CloseHandle(h);
-    return Open::kDirectory;
+    return fail("Is a directory", Open::kDirectory);
   }
   handle_ = reinterpret_cast<std::intptr_t>(h);
   return Open::kOk;
@@ -67,7 +99,10 @@ std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
   if (handle_ == -1) return std::nullopt;
   DWORD want = buffer.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(buffer.size());
   DWORD got = 0;
-  if (!ReadFile(as_handle(handle_), buffer.data(), want, &got, nullptr)) return std::nullopt;
+  if (!ReadFile(as_handle(handle_), buffer.data(), want, &got, nullptr)) {
+    failure_ = path_ + ": " + system_error_text(GetLastError());
+    return std::nullopt;
+  }
   return static_cast<std::size_t>(got);
 }
 
