@@ -63,6 +63,15 @@ constexpr Keyword kKeywords[] = {
     {"JSONPATH ", ValueKind::kPath, 0, nullptr, &RunSettings::json_path},
 };
 
+// Where the notes of one line go (see ControlTextReader).
+struct NoteSink {
+  std::vector<std::string>* notes = nullptr;
+  std::size_t line = 0;
+  void note(const std::string& text) const {
+    if (notes != nullptr) notes->push_back("Line " + std::to_string(line) + ": " + text);
+  }
+};
+
 std::size_t skip_blanks(std::string_view text, std::size_t pos) {
   while (pos < text.size() && text[pos] == ' ') ++pos;
   return pos;
@@ -119,8 +128,33 @@ void apply_path(std::string& field, std::string_view value) {
   field = std::move(path);
 }
 
-void apply_colour(RunSettings& settings, int colour, std::string_view value) {
+// Says where a number as written is not what atol reads of it.
+void check_number(const NoteSink& sink, std::string_view keyword, std::string_view token,
+                  std::int64_t read) {
+  std::size_t pos = (token[0] == '+' || token[0] == '-') ? 1 : 0;
+  std::size_t digits = token.find_first_not_of("0123456789", pos);
+  if (digits == pos) {
+    sink.note(std::string(keyword) + std::string(token) + " is no number; taken as " +
+              std::to_string(read) + ".");
+  } else if (digits != std::string_view::npos) {
+    sink.note(std::string(keyword) + std::string(token) +
+              " has characters after its number; taken as " + std::to_string(read) + ".");
+  }
+}
+
+void apply_colour(RunSettings& settings, int colour, std::string_view value, const NoteSink& sink,
+                  std::string_view keyword) {
   std::vector<std::string_view> tokens = tokens_of(value);
+  if (!tokens.empty()) {
+    std::int64_t read = number_of(tokens[0]);
+    check_number(sink, keyword, tokens[0], read);
+    std::int64_t highest = colour < 0 ? 7 : 15;
+    if (read < 0 || read > highest) {
+      sink.note(std::string(keyword) + std::to_string(read) + " is no colour (0 to " +
+                std::to_string(highest) + "); it is kept as " + std::to_string(low_16_bits(read)) +
+                ".");
+    }
+  }
   if (colour < 0) {
     settings.background = tokens.empty() ? 0 : low_16_bits(number_of(tokens[0]));
     return;
@@ -130,23 +164,40 @@ void apply_colour(RunSettings& settings, int colour, std::string_view value) {
       tokens.empty() ? kFallbackColours[n] : low_16_bits(number_of(tokens[0]));
 }
 
-void apply_level(AccessFilter& filter, std::string_view value) {
+void apply_level(AccessFilter& filter, std::string_view value, const NoteSink& sink,
+                 std::string_view keyword) {
   filter.level_filter_on = true;
   std::vector<std::string_view> tokens = tokens_of(value);
   filter.min_level = kFallbackLevel;
-  if (tokens.empty()) return;
+  if (tokens.empty()) {
+    sink.note(std::string(keyword) + "has no level; taken as " + std::to_string(kFallbackLevel) +
+              ".");
+    return;
+  }
   // Negative or above the highest level as written: the fallback, before
   // any 16-bit truncation could turn it into a valid-looking level.
   std::int64_t level = number_of(tokens[0]);
-  if (level >= 0 && level <= kHighestLevel) filter.min_level = static_cast<std::uint16_t>(level);
+  check_number(sink, keyword, tokens[0], level);
+  if (level >= 0 && level <= kHighestLevel) {
+    filter.min_level = static_cast<std::uint16_t>(level);
+  } else {
+    sink.note(std::string(keyword) + std::to_string(level) + " is out of range (0 to " +
+              std::to_string(kHighestLevel) + "); taken as " + std::to_string(kFallbackLevel) +
+              ".");
+  }
 }
 
-void apply_flag_sets(AccessFilter& filter, std::string_view value) {
+void apply_flag_sets(AccessFilter& filter, std::string_view value, const NoteSink& sink,
+                     std::string_view keyword) {
   filter.flag_filter_on = true;
   std::vector<std::string_view> tokens = tokens_of(value);
   for (std::size_t slot = 0; slot < filter.flag_sets.size(); ++slot) {
     if (slot < tokens.size()) {
       std::string set = ascii_upper(tokens[slot]);
+      if (set.size() != 8) {
+        sink.note(std::string(keyword) + "set " + std::to_string(slot + 1) + " \"" +
+                  std::string(tokens[slot]) + "\" is not 8 characters; taken as " + kNoFlags + ".");
+      }
       filter.flag_sets[slot] = set.size() == 8 ? set : kNoFlags;
     } else {
       filter.flag_sets[slot] = kNoFlags;
@@ -154,15 +205,21 @@ void apply_flag_sets(AccessFilter& filter, std::string_view value) {
   }
 }
 
-void apply_file_specs(FileSpecList& list, std::string_view value) {
+void apply_file_specs(FileSpecList& list, std::string_view value, const NoteSink& sink) {
   for (std::string_view token : tokens_of(value)) {
-    if (list.count() >= FileSpecList::kCapacity) break;  // the rest are ignored
+    if (list.count() >= FileSpecList::kCapacity) {  // the rest are ignored
+      sink.note("FILESPECS " + std::string(token) + " is past the " +
+                std::to_string(FileSpecList::kCapacity) +
+                "th pattern; it and those after it are "
+                "passed over.");
+      break;
+    }
     list.specs.push_back(ascii_upper(token));
   }
 }
 
 // Applies one line as read (its line feed included when it had one).
-void apply_control_line(RunSettings& settings, std::string_view piece) {
+void apply_control_line(RunSettings& settings, std::string_view piece, const NoteSink& sink) {
   if (piece.empty() || piece[0] == ';') return;
   std::string line(piece.substr(0, piece.find(';')));
   for (char& c : line) {
@@ -176,6 +233,7 @@ void apply_control_line(RunSettings& settings, std::string_view piece) {
       continue;
     }
     std::string_view value = text.substr(skip_blanks(text, keyword.word.size()));
+    std::string shown_keyword = ascii_upper(keyword.word);
     switch (keyword.kind) {
       case ValueKind::kPath:
         apply_path(settings.*keyword.path, value);
@@ -186,26 +244,30 @@ void apply_control_line(RunSettings& settings, std::string_view piece) {
         break;
       }
       case ValueKind::kColour:
-        apply_colour(settings, keyword.colour, value);
+        apply_colour(settings, keyword.colour, value, sink, shown_keyword);
         break;
       case ValueKind::kLevel:
-        apply_level(settings.*keyword.filter, value);
+        apply_level(settings.*keyword.filter, value, sink, shown_keyword);
         break;
       case ValueKind::kFlagSets:
-        apply_flag_sets(settings.*keyword.filter, value);
+        apply_flag_sets(settings.*keyword.filter, value, sink, shown_keyword);
         break;
       case ValueKind::kFileSpecs:
-        apply_file_specs(settings.file_specs, value);
+        apply_file_specs(settings.file_specs, value, sink);
         break;
     }
     return;
   }
-  // A line that matches no keyword is passed over without a message.
+  // A line that matches no keyword is passed over without a message; the
+  // dry run names it.
+  std::string_view shown = trim_trailing_blanks(text);
+  if (!shown.empty()) sink.note(std::string(shown) + " is no keyword; the line is passed over.");
 }
 
 }  // namespace
 
-ControlTextReader::ControlTextReader(RunSettings& settings) : settings_(settings) {}
+ControlTextReader::ControlTextReader(RunSettings& settings, std::vector<std::string>* notes)
+    : settings_(settings), notes_(notes) {}
 
 bool ControlTextReader::feed(std::string_view bytes) {
   if (ended_) return false;
@@ -231,7 +293,8 @@ void ControlTextReader::finish() {
 void ControlTextReader::apply_piece() {
   // The line is a C string on DOS: a NUL byte ends it.
   std::string_view line(piece_);
-  apply_control_line(settings_, line.substr(0, line.find('\0')));
+  apply_control_line(settings_, line.substr(0, line.find('\0')), NoteSink{notes_, line_});
+  if (!piece_.empty() && piece_.back() == '\n') ++line_;
   piece_.clear();
 }
 
@@ -242,7 +305,8 @@ void read_control_text(RunSettings& settings, std::string_view file_bytes) {
 }
 
 StageResult read_control_file(RunSettings& settings, const std::string& control_file_name,
-                              const EnvLookup& env, const std::optional<std::string>& refused) {
+                              const EnvLookup& env, const std::optional<std::string>& refused,
+                              std::vector<std::string>* notes) {
   InputFile file;
   std::optional<std::string> host;
   std::string reason;
@@ -257,7 +321,7 @@ StageResult read_control_file(RunSettings& settings, const std::string& control_
     return Fatal{ExitCode::kFile, Route::kStdout,
                  "Error Opening Control File - " + shown_text(control_file_name) + ".\n", reason};
   }
-  ControlTextReader reader(settings);
+  ControlTextReader reader(settings, notes);
   char buffer[4096];
   for (;;) {
     std::optional<std::size_t> n = file.read_some(buffer);

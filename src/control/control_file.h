@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/exit_code.h"
 #include "control/run_settings.h"
@@ -16,9 +17,12 @@ namespace talvenor {
 // Control File - %s." when a read fails part way.
 // `refused`, when set, is why the file may not be used: it fails as one
 // that cannot be opened, with that reason.
+// `notes`, when given, collects a line for every control-file line that
+// the DOS reading passes over or bends (see ControlNotes).
 StageResult read_control_file(RunSettings& settings, const std::string& control_file_name,
                               const EnvLookup& env,
-                              const std::optional<std::string>& refused = std::nullopt);
+                              const std::optional<std::string>& refused = std::nullopt,
+                              std::vector<std::string>* notes = nullptr);
 
 // Applies the bytes of a whole control file as read_control_file does.
 void read_control_text(RunSettings& settings, std::string_view file_bytes);
@@ -26,9 +30,16 @@ void read_control_text(RunSettings& settings, std::string_view file_bytes);
 // Applies a control file handed over in pieces of any size: carriage
 // returns are dropped, Ctrl-Z ends the file, and lines longer than 511
 // characters apply in pieces of 511. Holds at most one such piece.
+//
+// With `notes`, it also says, one text per case, where the DOS reading
+// passes over or bends a line: "Line 4: FILESPEC *.ARJ is no keyword; the
+// line is passed over.", a number with characters after it or none at all
+// ("DOWNLOADSEC 1O" is taken as 1), a value out of range, a flag set that
+// is not 8 characters, patterns past the thirtieth. The settings are the
+// same with or without notes.
 class ControlTextReader {
  public:
-  explicit ControlTextReader(RunSettings& settings);
+  explicit ControlTextReader(RunSettings& settings, std::vector<std::string>* notes = nullptr);
   // Applies every line the bytes complete; false once Ctrl-Z ended the
   // file, when nothing more is needed.
   bool feed(std::string_view bytes);
@@ -38,7 +49,10 @@ class ControlTextReader {
  private:
   void apply_piece();
   RunSettings& settings_;
+  std::vector<std::string>* notes_;
   std::string piece_;
+  std::size_t line_ = 1;  // the number of the line the piece belongs to
+  bool piece_ends_line_ = false;
   bool ended_ = false;
 };
 

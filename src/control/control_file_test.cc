@@ -255,3 +255,56 @@ TEST(ControlFile, OpensThroughTheDosPathLayer) {
 
 }  // namespace
 }  // namespace talvenor
+
+namespace talvenor {
+namespace {
+
+// What the dry run says of lines the DOS reading passes over or bends; the
+// settings themselves stay as the reading makes them.
+TEST(ControlNotes, LinesPassedOverOrBent) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"PATH C:\\X\n; a comment\n\nTITLE Weekly\n", {}},
+      {"FILESPEC *.ARJ\n", {"Line 1: FILESPEC *.ARJ is no keyword; the line is passed over."}},
+      {"\n\nDOWNLOADSEC 1O\n",
+       {"Line 3: DOWNLOADSEC 1O has characters after its number; taken as 1."}},
+      {"COLOR1 yellow\n", {"Line 1: COLOR1 yellow is no number; taken as 0."}},
+      {"COLOR2 16\nBACKGROUND 9\n",
+       {"Line 1: COLOR2 16 is no colour (0 to 15); it is kept as 16.",
+        "Line 2: BACKGROUND 9 is no colour (0 to 7); it is kept as 9."}},
+      {"SEARCHSEC 70000\n", {"Line 1: SEARCHSEC 70000 is out of range (0 to 64000); taken as 5."}},
+      // The line feed is a blank to the reading, so only a last line
+      // without one lacks the keyword's blank.
+      {"TEMPLATESEC\n", {"Line 1: TEMPLATESEC has no level; taken as 5."}},
+      {"TITLE x\nTEMPLATESEC", {"Line 2: TEMPLATESEC is no keyword; the line is passed over."}},
+      {"DOWNLOADSECFLAGS X------- XX\n",
+       {"Line 1: DOWNLOADSECFLAGS set 2 \"XX\" is not 8 characters; taken as --------."}},
+  };
+  for (const Case& c : cases) {
+    RunSettings with_notes;
+    std::vector<std::string> notes;
+    ControlTextReader reader(with_notes, &notes);
+    reader.feed(c.text);
+    reader.finish();
+    EXPECT_EQ(notes, c.notes) << c.text;
+    RunSettings without;
+    read_control_text(without, c.text);
+    EXPECT_EQ(with_notes.download.min_level, without.download.min_level) << c.text;
+    EXPECT_EQ(with_notes.colours[1].colour_number, without.colours[1].colour_number) << c.text;
+  }
+  RunSettings settings;
+  std::vector<std::string> notes;
+  ControlTextReader reader(settings, &notes);
+  std::string many = "FILESPECS";
+  for (int i = 1; i <= 31; ++i) many += " P" + std::to_string(i);
+  reader.feed(many + "\n");
+  reader.finish();
+  EXPECT_EQ(notes, std::vector<std::string>{"Line 1: FILESPECS P31 is past the 30th pattern; it "
+                                            "and those after it are passed over."});
+}
+
+}  // namespace
+}  // namespace talvenor

@@ -15,9 +15,12 @@ void derive(RunSettings& settings) {
 }  // namespace
 
 StageResult load_run_settings(const std::string& control_file_name, const EnvLookup& env,
-                              RunSettings& settings, const std::optional<std::string>& refused) {
+                              RunSettings& settings, const std::optional<std::string>& refused,
+                              std::vector<std::string>* notes) {
   settings = RunSettings{};
-  if (StageResult r = read_control_file(settings, control_file_name, env, refused)) return r;
+  if (StageResult r = read_control_file(settings, control_file_name, env, refused, notes)) {
+    return r;
+  }
   derive(settings);
   return std::nullopt;
 }

@@ -19,7 +19,8 @@ namespace talvenor {
 // take_board_identity); it then fails as a file that cannot be opened.
 StageResult load_run_settings(const std::string& control_file_name, const EnvLookup& env,
                               RunSettings& settings,
-                              const std::optional<std::string>& refused = std::nullopt);
+                              const std::optional<std::string>& refused = std::nullopt,
+                              std::vector<std::string>* notes = nullptr);
 
 // The same stages on the bytes of a control file, for tests and fuzzing.
 RunSettings run_settings_from_text(std::string_view control_text);
