@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   ExitCode code;
   try {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    RunContext context{env, console, *shown_output};
+    RunContext context{env, console, *shown_output, console_options.utf8};
     code = run(args, context);
   } catch (const std::bad_alloc&) {
     shown_output->write(kOutOfMemory);

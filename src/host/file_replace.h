@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,12 @@ class FileWriter {
   std::unique_ptr<HeldLock> held_;
   std::chrono::milliseconds lock_wait_;
 };
+
+// Whether `path` could be replaced now, found without writing anything and
+// without waiting: its folder reached as FileWriter reaches it and writable
+// by this process, its name usable, and the folder's lock, where one
+// exists, free at this moment. nullopt when it could; the reason when not.
+std::optional<std::string> cannot_replace(const std::string& path);
 
 // One file replaced by a writer of its own.
 ReplaceStatus replace_file(const std::string& path, std::string_view contents);

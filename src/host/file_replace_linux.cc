@@ -383,6 +383,29 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
   return *write_and_rename(*target, contents, false);
 }
 
+std::optional<std::string> cannot_replace(const std::string& path) {
+  std::string reason;
+  std::optional<Target> target = reach_target(path, reason);
+  if (!target) return reason;
+  int folder = target->folder.get();
+  std::string shown_folder = target->path.substr(0, target->path.rfind('/') + 1);
+  if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    return shown_folder + ": " + error_text(errno);
+  }
+  struct stat st;
+  if (::fstatat(folder, kLockFileName.data(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(st.st_mode)) return shown_folder + kLockFileName.data() + ": not a regular file";
+    UniqueFd lock(::openat(folder, kLockFileName.data(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // A lock this process cannot open is another user's, which a run makes
+    // anew in a folder it may write.
+    if (lock.valid() && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      return std::string("locked by another run");
+    }
+  }
+  return std::nullopt;
+}
+
 ReplaceStatus replace_file(const std::string& path, std::string_view contents) {
   FileWriter writer;
   return writer.replace(path, contents).status;

@@ -195,6 +195,40 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
   return replace_one(path, contents);
 }
 
+std::optional<std::string> cannot_replace(const std::string& path) {
+  std::wstring target = wide(path);
+  const std::string shown = absolute_host_path(path);
+  if (is_device_name(target)) return shown + ": a device name";
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
+    return shown + ": " +
+           ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? "Is a directory" : "a link or device");
+  }
+  std::wstring folder = directory_of_wide(target);
+  DWORD folder_attributes = GetFileAttributesW(folder.c_str());
+  if (folder_attributes == INVALID_FILE_ATTRIBUTES) {
+    return shown + ": " + system_error_text(GetLastError());
+  }
+  if (!(folder_attributes & FILE_ATTRIBUTE_DIRECTORY)) return shown + ": its folder is a file";
+  std::wstring lock = folder;
+  if (!lock.empty() && lock.back() != L'\\' && lock.back() != L'/') lock += L'\\';
+  lock += wide(std::string(kLockFileName));
+  HANDLE h = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    OVERLAPPED whole{};
+    bool busy = !LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                            MAXDWORD, &whole) &&
+                GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(h);
+    if (busy) return std::string("locked by another run");
+  }
+  return std::nullopt;
+}
+
 ReplaceStatus replace_file(const std::string& path, std::string_view contents) {
   FileWriter writer;
   return writer.replace(path, contents).status;

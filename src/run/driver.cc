@@ -169,7 +169,9 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   RunSettings settings;
   AreaTally tally;
   console.write("\r\nReading Control File " + shown_text(control.name) + ".\r\n\r\n");
-  if (StageResult r = load_run_settings(control.name, context.env, settings, identity.refused[0])) {
+  std::vector<std::string> notes;
+  if (StageResult r = load_run_settings(control.name, context.env, settings, identity.refused[0],
+                                        options.check ? &notes : nullptr)) {
     return end_with(*r, context);
   }
   if (settings.file_specs.count() == 0) {
@@ -191,8 +193,9 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     return end_with(*r, context);
   }
   if (options.check) {
-    bool listable = dry_run.report(table, context.env, context.standard_output);
-    return listable ? ExitCode::kSuccess : ExitCode::kFile;
+    DryRunInputs inputs{context.env, filecfg_path, std::move(notes), context.utf8};
+    bool ready = dry_run.report(table, inputs, context.standard_output);
+    return ready ? ExitCode::kSuccess : ExitCode::kFile;
   }
 
   unsigned workers = options.jobs.value_or(default_workers());

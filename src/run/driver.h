@@ -15,6 +15,7 @@ struct RunContext {
   EnvLookup env;
   Console& console;
   Output& standard_output;
+  bool utf8 = false;  // the locale's character set is UTF-8 (for --check's texts)
 };
 
 // Runs the whole program on the words after its name; returns the exit code.

@@ -2,23 +2,139 @@
 
 #include "areas/area_selection.h"
 #include "census/census.h"
+#include "dos/cp437.h"
+#include "dos/dos_path.h"
 #include "dos/shown_text.h"
+#include "host/file_replace.h"
 #include "host/host_path.h"
 
 namespace talvenor {
+
+namespace {
+
+// A DOS text (an area name, a DOS path, the title) as the console shows it.
+std::string shown_dos(std::string_view text, bool utf8) {
+  std::string shown = shown_text(text);
+  return utf8 ? cp437_to_utf8(shown) : shown;
+}
+
+std::string level_text(const char* keyword, const AccessFilter& filter) {
+  std::string text = std::string(keyword) + " ";
+  text += filter.level_filter_on ? std::to_string(filter.min_level) : "(no test)";
+  return text;
+}
+
+std::string flags_text(const char* keyword, const AccessFilter& filter) {
+  std::string text = std::string(keyword) + " ";
+  if (!filter.flag_filter_on) return text + "(no test)";
+  for (std::size_t s = 0; s < filter.flag_sets.size(); ++s) {
+    if (s > 0) text += ' ';
+    text += filter.flag_sets[s].empty() ? std::string("--------") : filter.flag_sets[s];
+  }
+  return text;
+}
+
+void report_drives(const DryRunInputs& inputs, Output& out) {
+  out.write("Drives:\n");
+  bool any = false;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string variable = std::string("TALVENOR_DRIVE_") + letter;
+    std::optional<std::string> folder = inputs.env(variable);
+    if (!folder || folder->empty()) continue;
+    any = true;
+    out.write(std::string("  ") + letter + ": is " + shown_text(*folder) + " (" + variable +
+              " in the environment)\n");
+  }
+  if (!any) out.write("  none mapped (set TALVENOR_DRIVE_C and the like)\n");
+  std::optional<std::string> quick = inputs.env("QUICK");
+  out.write(quick ? "QUICK is " + shown_dos(*quick, inputs.utf8) + " (the environment)"
+                  : std::string("QUICK is not set"));
+  out.write(": FILECFG.DAT is " + shown_dos(inputs.filecfg_path, inputs.utf8) + "\n");
+}
+
+void report_settings(const RunSettings& settings, const DryRunInputs& inputs, Output& out) {
+  out.write("Settings:\n");
+  out.write("  PATH " + shown_dos(settings.bulletin_path, inputs.utf8) + "\n");
+  out.write("  HTMLPATH " +
+            (settings.html_path.empty() ? std::string("(none)")
+                                        : shown_dos(settings.html_path, inputs.utf8)) +
+            "\n");
+  out.write("  JSONPATH " +
+            (settings.json_path.empty() ? std::string("(none)")
+                                        : shown_dos(settings.json_path, inputs.utf8)) +
+            "\n");
+  out.write("  TITLE " + shown_dos(settings.title, inputs.utf8) + "\n");
+  std::string specs = "  FILESPECS";
+  for (const std::string& spec : settings.file_specs.specs)
+    specs += " " + shown_dos(spec, inputs.utf8);
+  if (settings.file_specs.count() == 0) specs += " (none: no file is counted)";
+  out.write(specs + "\n");
+  out.write("  " + level_text("DOWNLOADSEC", settings.download) + ", " +
+            level_text("SEARCHSEC", settings.search) + ", " +
+            level_text("TEMPLATESEC", settings.template_filter) + "\n");
+  out.write("  " + flags_text("DOWNLOADSECFLAGS", settings.download) + "\n");
+  out.write("  " + flags_text("SEARCHSECFLAGS", settings.search) + "\n");
+  out.write("  " + flags_text("TEMPLATESECFLAGS", settings.template_filter) + "\n");
+  std::string colours = "  COLOR0 to COLOR10";
+  for (const ColourSetting& colour : settings.colours) {
+    colours += " " + std::to_string(colour.colour_number);
+  }
+  out.write(colours + ", BACKGROUND " + std::to_string(settings.background) + "\n");
+  if (!inputs.control_notes.empty()) {
+    out.write("Control file notes:\n");
+    for (const std::string& note : inputs.control_notes) {
+      out.write("  " + shown_dos(note, inputs.utf8) + "\n");
+    }
+  }
+}
+
+// The files a run would write, each with whether it can be; the count of
+// those that cannot.
+std::size_t report_outputs(const RunSettings& settings, const DryRunInputs& inputs, Output& out) {
+  std::vector<std::string> files = {settings.bulletin_path + ".ASC",
+                                    settings.bulletin_path + ".ANS"};
+  if (!settings.html_path.empty()) files.push_back(settings.html_path);
+  if (!settings.json_path.empty()) files.push_back(settings.json_path);
+  out.write("Files written:\n");
+  std::size_t unwritable = 0;
+  for (const std::string& dos_name : files) {
+    std::string text = "  " + shown_dos(dos_name, inputs.utf8);
+    std::optional<std::string> reason;
+    if (!names_creatable_file(dos_name)) {
+      reason = "its name names no file";
+    } else if (std::optional<std::string> host = resolve_dos_path(dos_name, inputs.env)) {
+      text += " is " + shown_text(*host);
+      reason = cannot_replace(*host);
+    } else {
+      reason = unmapped_drive_reason(dos_name);
+    }
+    if (reason) {
+      text += ": cannot be written (" + shown_text(*reason) + ")";
+      ++unwritable;
+    } else {
+      text += ": can be written";
+    }
+    out.write(text + "\n");
+  }
+  return unwritable;
+}
+
+}  // namespace
 
 void DryRun::see(std::uint32_t record_number, const FileAreaRecord& record) {
   records_.push_back(
       {record_number, std::string(record.name()), exclusion_reason(record, settings_)});
 }
 
-bool DryRun::report(const AreaTable& table, const EnvLookup& env, Output& out) const {
+bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& out) const {
+  report_drives(inputs, out);
+  report_settings(settings_, inputs, out);
   bool all_listable = true;
   std::size_t selected = 0;
   std::size_t unlisted = 0;
   for (const Seen& seen : records_) {
-    std::string line =
-        "Record " + std::to_string(seen.record_number) + ": " + shown_text(seen.name) + ": ";
+    std::string line = "Record " + std::to_string(seen.record_number) + ": " +
+                       shown_dos(seen.name, inputs.utf8) + ": ";
     if (seen.left_out) {
       out.write(line + "left out: " + *seen.left_out + "\n");
       continue;
@@ -32,11 +148,11 @@ bool DryRun::report(const AreaTable& table, const EnvLookup& env, Output& out) c
     const AreaEntry& area = table.entries[selected++];
     out.write(line + "selected as area " + std::to_string(area.number) + "\n");
     for (const std::string& dos_directory : census_directories(area, settings_.file_specs)) {
-      std::string text = "  " + shown_text(dos_directory);
-      if (std::optional<std::string> host = resolve_dos_path(dos_directory, env)) {
+      std::string text = "  " + shown_dos(dos_directory, inputs.utf8);
+      if (std::optional<std::string> host = resolve_dos_path(dos_directory, inputs.env)) {
         text += " is " + shown_text(*host);
       }
-      if (std::optional<std::string> reason = unlisted_reason(dos_directory, env)) {
+      if (std::optional<std::string> reason = unlisted_reason(dos_directory, inputs.env)) {
         text += ": cannot be listed (" + *reason + ")";
         all_listable = false;
         ++unlisted;
@@ -46,10 +162,12 @@ bool DryRun::report(const AreaTable& table, const EnvLookup& env, Output& out) c
       out.write(text + "\n");
     }
   }
+  std::size_t unwritable = report_outputs(settings_, inputs, out);
   out.write("Records: " + std::to_string(records_.size()) +
             ", selected: " + std::to_string(selected) +
-            ", directories that cannot be listed: " + std::to_string(unlisted) + ".\n");
-  return all_listable;
+            ", directories that cannot be listed: " + std::to_string(unlisted) +
+            ", files that cannot be written: " + std::to_string(unwritable) + ".\n");
+  return all_listable && unwritable == 0;
 }
 
 }  // namespace talvenor

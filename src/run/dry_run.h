@@ -15,15 +15,27 @@
 
 namespace talvenor {
 
+// What the report shows beside the records.
+struct DryRunInputs {
+  const EnvLookup& env;
+  std::string filecfg_path;                // the DOS path of FILECFG.DAT
+  std::vector<std::string> control_notes;  // see ControlTextReader
+  bool utf8 = false;  // show DOS texts as their code page 437 characters in UTF-8
+};
+
 // Collects what read_file_areas sees of every record.
 class DryRun {
  public:
   explicit DryRun(const RunSettings& settings) : settings_(settings) {}
   // The record visitor of read_file_areas.
   void see(std::uint32_t record_number, const FileAreaRecord& record);
-  // Writes one line per record and, for each reported area, one per
-  // directory it would list; true when every such directory can be listed.
-  bool report(const AreaTable& table, const EnvLookup& env, Output& out) const;
+  // Writes the drives and where their mappings come from, the settings in
+  // effect, the notes on the control file, one line per record and, for
+  // each reported area, one per directory it would list, and every file the
+  // run would write with whether it can be written; true when every such
+  // directory can be listed and every such file written. Writes nothing else
+  // and touches no file.
+  bool report(const AreaTable& table, const DryRunInputs& inputs, Output& out) const;
 
  private:
   struct Seen {

@@ -23,7 +23,10 @@ TEST(DryRun, OneLinePerRecordAndDirectory) {
   testing::TempTree tree;
   tree.dir("c/games");
   tree.file("c/file.txt");
-  RunSettings settings = run_settings_from_text("DOWNLOADSEC 10\nFILESPECS *.ZIP SUB\\*.ARJ\n");
+  tree.dir("c/txt");
+  RunSettings settings = run_settings_from_text(
+      "DOWNLOADSEC 10\nFILESPECS *.ZIP SUB\\*.ARJ\nPATH C:\\TXT\\FILES\nJSONPATH Q:\\R.JSON\n"
+      "TITLE Caf\x82\n");
   struct Record {
     const char* name;
     const char* path;
@@ -47,28 +50,58 @@ TEST(DryRun, OneLinePerRecordAndDirectory) {
   }
   StringOutput out;
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});
-  EXPECT_FALSE(dry_run.report(table, env, out));
+  DryRunInputs inputs{
+      env, "FILECFG.DAT", {"Line 3: FILESPEC *.ARJ is no keyword; the line is passed over."}, true};
+  EXPECT_FALSE(dry_run.report(table, inputs, out));
   std::string root = tree.root();
-  EXPECT_EQ(out.text,
-            "Record 1: Games: selected as area 1\n"
-            "  C:\\GAMES\\ is " +
-                root +
-                "/c/games: can be listed\n"
-                "  C:\\GAMES\\SUB\\ is " +
-                root +
-                "/c/games/SUB: cannot be listed (not found)\n"
-                "Record 2: Low: left out: download level 9 is below 10\n"
-                "Record 3: Unmapped: selected as area 3\n"
-                "  Q:\\FILES\\: cannot be listed (drive Q: is not mapped)\n"
-                "  Q:\\FILES\\SUB\\: cannot be listed (drive Q: is not mapped)\n"
-                "Record 4: File: selected as area 4\n"
-                "  C:\\FILE.TXT\\ is " +
-                root +
-                "/c/file.txt: cannot be listed (not a directory)\n"
-                "  C:\\FILE.TXT\\SUB\\ is " +
-                root +
-                "/c/file.txt/SUB: cannot be listed (not a directory)\n"
-                "Records: 4, selected: 3, directories that cannot be listed: 5.\n");
+  EXPECT_EQ(
+      out.text,
+      "Drives:\n"
+      "  C: is " +
+          root +
+          "/c (TALVENOR_DRIVE_C in the environment)\n"
+          "QUICK is not set: FILECFG.DAT is FILECFG.DAT\n"
+          "Settings:\n"
+          "  PATH C:\\TXT\\FILES\n"
+          "  HTMLPATH (none)\n"
+          "  JSONPATH Q:\\R.JSON\n"
+          "  TITLE Caf\xc3\xa9\n"  // shown in UTF-8
+          "  FILESPECS *.ZIP SUB\\*.ARJ\n"
+          "  DOWNLOADSEC 10, SEARCHSEC (no test), TEMPLATESEC (no test)\n"
+          "  DOWNLOADSECFLAGS (no test)\n"
+          "  SEARCHSECFLAGS (no test)\n"
+          "  TEMPLATESECFLAGS (no test)\n"
+          "  COLOR0 to COLOR10 4 15 14 14 10 15 10 14 10 5 10, BACKGROUND 0\n"
+          "Control file notes:\n"
+          "  Line 3: FILESPEC *.ARJ is no keyword; the line is passed over.\n"
+          "Record 1: Games: selected as area 1\n"
+          "  C:\\GAMES\\ is " +
+          root +
+          "/c/games: can be listed\n"
+          "  C:\\GAMES\\SUB\\ is " +
+          root +
+          "/c/games/SUB: cannot be listed (not found)\n"
+          "Record 2: Low: left out: download level 9 is below 10\n"
+          "Record 3: Unmapped: selected as area 3\n"
+          "  Q:\\FILES\\: cannot be listed (drive Q: is not mapped)\n"
+          "  Q:\\FILES\\SUB\\: cannot be listed (drive Q: is not mapped)\n"
+          "Record 4: File: selected as area 4\n"
+          "  C:\\FILE.TXT\\ is " +
+          root +
+          "/c/file.txt: cannot be listed (not a directory)\n"
+          "  C:\\FILE.TXT\\SUB\\ is " +
+          root +
+          "/c/file.txt/SUB: cannot be listed (not a directory)\n"
+          "Files written:\n"
+          "  C:\\TXT\\FILES.ASC is " +
+          root +
+          "/c/txt/FILES.ASC: can be written\n"
+          "  C:\\TXT\\FILES.ANS is " +
+          root +
+          "/c/txt/FILES.ANS: can be written\n"
+          "  Q:\\R.JSON: cannot be written (drive Q: is not mapped)\n"
+          "Records: 4, selected: 3, directories that cannot be listed: 5, files that cannot be "
+          "written: 1.\n");
 }
 
 }  // namespace
