@@ -8,13 +8,6 @@
 namespace talvenor {
 namespace {
 
-FileAreaRecord record_of(const testing::AreaSpec& area) {
-  std::string bytes = testing::encode_area(area);
-  FileAreaRecord record;
-  std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
-  return record;
-}
-
 TEST(FlagMasks, FromFlagSets) {
   RunSettings s = run_settings_from_text(
       "DOWNLOADSECFLAGS -------- X------- -------X X-X-----\n"
@@ -64,7 +57,7 @@ TEST(SelectArea, LevelsAndFlags) {
   };
   // The dry run's reasons and the run's selection are one rule.
   for (const Case& c : cases) {
-    FileAreaRecord record = record_of(c.area);
+    FileAreaRecord record = testing::record_of(c.area);
     RunSettings settings = run_settings_from_text(c.control);
     EXPECT_EQ(select_area(record, settings), c.selected) << c.control;
     EXPECT_EQ(exclusion_reason(record, settings).has_value(), !c.selected) << c.control;
@@ -111,9 +104,9 @@ TEST(FileAreaRecord, FieldsAtTheFormatsOffsets) {
 
 TEST(SelectArea, EmptyNameOrPathIsRejected) {
   RunSettings s = run_settings_from_text("");
-  EXPECT_FALSE(select_area(record_of(testing::area_spec("", "C:\\DIR")), s));
-  EXPECT_FALSE(select_area(record_of(testing::area_spec("Name", "")), s));
-  EXPECT_TRUE(select_area(record_of(testing::area_spec("N", "C")), s));
+  EXPECT_FALSE(select_area(testing::record_of(testing::area_spec("", "C:\\DIR")), s));
+  EXPECT_FALSE(select_area(testing::record_of(testing::area_spec("Name", "")), s));
+  EXPECT_TRUE(select_area(testing::record_of(testing::area_spec("N", "C")), s));
 }
 
 TEST(AddAreaEntry, DescriptionPathAndNumber) {
@@ -130,7 +123,7 @@ TEST(AddAreaEntry, DescriptionPathAndNumber) {
   };
   for (const Case& c : cases) {
     AreaTable table;
-    add_area_entry(table, record_of(testing::area_spec(c.name, c.path)), c.record_number);
+    add_area_entry(table, testing::record_of(testing::area_spec(c.name, c.path)), c.record_number);
     ASSERT_EQ(table.area_count(), 1u);
     EXPECT_EQ(table.entries[0].description, c.description) << c.name;
     EXPECT_EQ(table.entries[0].path, c.entry_path) << c.name;
@@ -143,7 +136,7 @@ TEST(AddAreaEntry, DamagedLengthBytesReadNoFurtherThanTheField) {
   area.name_length = 255;
   area.path_length = 200;
   area.fill = 0xEE;  // bytes beyond the field must not appear
-  FileAreaRecord record = record_of(area);
+  FileAreaRecord record = testing::record_of(area);
   AreaTable table;
   add_area_entry(table, record, 1);
   EXPECT_EQ(table.entries[0].description, std::string(35, 'N'));
@@ -153,7 +146,7 @@ TEST(AddAreaEntry, DamagedLengthBytesReadNoFurtherThanTheField) {
 TEST(AddAreaEntry, KeepsTheFirst200) {
   AreaTable table;
   for (std::uint32_t i = 1; i <= 203; ++i)
-    add_area_entry(table, record_of(testing::area_spec("A", "B")), i);
+    add_area_entry(table, testing::record_of(testing::area_spec("A", "B")), i);
   EXPECT_EQ(table.area_count(), 200u);
   EXPECT_EQ(table.left_out, 3u);
   EXPECT_EQ(table.entries.back().number, 200);

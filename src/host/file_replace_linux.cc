@@ -97,14 +97,6 @@ struct Target {
 
 std::string error_text(int error) { return system_error_text(static_cast<unsigned long>(error)); }
 
-const char* type_text(mode_t mode) {
-  if (S_ISDIR(mode)) return "Is a directory";
-  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
-  if (S_ISSOCK(mode)) return "a socket, not a regular file";
-  return "not a regular file";
-}
-
 // The target, or nullopt with `reason` set ("PATH: what stands in the way").
 std::optional<Target> reach_target(const std::string& path, std::string& reason) {
   WalkRules rules;
@@ -122,7 +114,7 @@ std::optional<Target> reach_target(const std::string& path, std::string& reason)
     reason = shown + ": Is a directory";
   } else if (walked.last && !S_ISREG(walked.last->st_mode)) {
     // Directories, FIFOs, devices and sockets are never written through.
-    reason = absolute_host_path(walked.shown) + ": " + type_text(walked.last->st_mode);
+    reason = absolute_host_path(walked.shown) + ": " + file_type_text(walked.last->st_mode);
   } else if (!walked.last && walked.through_link) {
     reason = shown + ": a symbolic link to nothing";  // at its end, a missing name
   }
@@ -210,7 +202,7 @@ std::optional<ReplaceResult> write_and_rename(const Target& target, std::string_
   std::optional<struct stat> old;
   struct stat st;
   if (::fstatat(folder, target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!S_ISREG(st.st_mode)) return open_error(target.path + ": " + type_text(st.st_mode));
+    if (!S_ISREG(st.st_mode)) return open_error(target.path + ": " + file_type_text(st.st_mode));
     old = st;
   }
   std::string temp;

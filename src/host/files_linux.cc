@@ -106,17 +106,7 @@ std::string absolute_host_path(const std::string& path) {
   return whole + std::string(rest);
 }
 
-namespace {
-
-const char* type_text(mode_t mode) {
-  if (S_ISDIR(mode)) return "Is a directory";
-  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
-  if (S_ISSOCK(mode)) return "a socket, not a regular file";
-  return "not a regular file";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 InputFile::Open InputFile::open(const std::string& path) {
   path_ = absolute_host_path(path);
@@ -130,8 +120,9 @@ InputFile::Open InputFile::open(const std::string& path) {
   Walked walked = walk_path(path, WalkRules{});
   if (walked.error != 0) return fail(system_error_text(static_cast<unsigned long>(walked.error)));
   if (!walked.last) return fail(system_error_text(ENOENT));
-  if (S_ISDIR(walked.last->st_mode)) return fail(type_text(walked.last->st_mode), Open::kDirectory);
-  if (!S_ISREG(walked.last->st_mode)) return fail(type_text(walked.last->st_mode));
+  if (S_ISDIR(walked.last->st_mode))
+    return fail(file_type_text(walked.last->st_mode), Open::kDirectory);
+  if (!S_ISREG(walked.last->st_mode)) return fail(file_type_text(walked.last->st_mode));
   UniqueFd judged(
       ::openat(walked.folder.get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;

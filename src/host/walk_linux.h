@@ -87,6 +87,16 @@ Walked walk_path_from(int start_folder, const std::string& start_shown, const st
 // Whether a link owned by `uid` passes `rule` for this process.
 bool link_allowed(LinkRule rule, uid_t uid);
 
+// What stands at a name that is no regular file, for the reasons of
+// failures ("Is a directory", "a FIFO, not a regular file", ...).
+inline const char* file_type_text(mode_t mode) {
+  if (S_ISDIR(mode)) return "Is a directory";
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
 // Opens a folder descriptor for reading its entries (an O_PATH one cannot
 // be listed or flushed).
 UniqueFd reopen_folder(int folder);

@@ -10,13 +10,6 @@
 namespace talvenor {
 namespace {
 
-FileAreaRecord record_of(const testing::AreaSpec& area) {
-  std::string bytes = testing::encode_area(area);
-  FileAreaRecord record;
-  std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
-  return record;
-}
-
 // The dry run's lines, record by record, as the run itself would select
 // and list them.
 TEST(DryRun, OneLinePerRecordAndDirectory) {
@@ -44,7 +37,7 @@ TEST(DryRun, OneLinePerRecordAndDirectory) {
   for (const Record& r : records) {
     testing::AreaSpec spec = testing::area_spec(r.name, r.path);
     spec.download_level = r.level;
-    FileAreaRecord record = record_of(spec);
+    FileAreaRecord record = testing::record_of(spec);
     dry_run.see(++number, record);
     if (select_area(record, settings)) add_area_entry(table, record, number);
   }

@@ -1,5 +1,6 @@
 #include "filecfg_writer.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -152,6 +153,13 @@ std::string encode_area_list(std::string_view list) {
     }
   }
   return out;
+}
+
+FileAreaRecord record_of(const AreaSpec& area) {
+  std::string bytes = encode_area(area);
+  FileAreaRecord record;
+  std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
+  return record;
 }
 
 }  // namespace talvenor::testing

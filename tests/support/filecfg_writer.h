@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "areas/area_record.h"
+
 namespace talvenor::testing {
 
 struct AreaSpec {
@@ -39,6 +41,9 @@ inline AreaSpec area_spec(std::string name, std::string path) {
 
 // One 234-byte record.
 std::string encode_area(const AreaSpec& area);
+
+// The same record as the reader holds it.
+FileAreaRecord record_of(const AreaSpec& area);
 
 // The whole file from a readable list (see above). Throws
 // std::invalid_argument naming the line on a malformed list.
