@@ -8,10 +8,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(control_file filecfg dos_match group_digits)
+[ ${#targets[@]} -gt 0 ] || targets=(control_file filecfg dos_match group_digits dosbox_config)
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTALVENOR_FUZZ=ON -DTALVENOR_TESTS=OFF > /dev/null
+      -DTALVENOR_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 status=0

@@ -30,7 +30,7 @@ StageResult read_file_areas(const RunSettings& settings, const std::string& file
   if (opened == InputFile::Open::kCannotOpen) {
     std::string reason = refused ? *refused
                          : host  ? file.failure()
-                                 : unmapped_drive_reason(filecfg_path);
+                                 : unmapped_drive_reason(filecfg_path, env);
     return Fatal{ExitCode::kFile, Route::kConsole,
                  "\aError Opening " + shown_text(filecfg_path) + ".\r\n", reason};
   }

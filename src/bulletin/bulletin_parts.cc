@@ -56,7 +56,7 @@ StageResult write_bulletin_file(const std::string& dos_name, const std::string& 
   } else if (std::optional<std::string> host = resolve_dos_path(dos_name, env)) {
     result = writer.replace(*host, contents);
   } else {
-    result.reason = unmapped_drive_reason(dos_name);
+    result.reason = unmapped_drive_reason(dos_name, env);
   }
   switch (result.status) {
     case ReplaceStatus::kOk:

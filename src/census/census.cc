@@ -106,7 +106,7 @@ std::optional<std::string> list_directory(const std::string& dos_directory,
                                           const DosPatternSet& patterns, const EnvLookup& env,
                                           AreaCount& count) {
   std::optional<std::string> dir = resolve_dos_path(dos_directory, env);
-  if (!dir) return unmapped_drive_reason(dos_directory);
+  if (!dir) return unmapped_drive_reason(dos_directory, env);
   if (std::optional<ListError> error = count_directory(*dir, patterns, count)) {
     return reason_text(*error);
   }

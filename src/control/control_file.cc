@@ -313,7 +313,7 @@ StageResult read_control_file(RunSettings& settings, const std::string& control_
   if (refused) {
     reason = *refused;
   } else if (!(host = resolve_dos_path(control_file_name, env))) {
-    reason = unmapped_drive_reason(control_file_name);
+    reason = unmapped_drive_reason(control_file_name, env);
   } else if (file.open(*host) != InputFile::Open::kOk) {
     reason = file.failure();
   }

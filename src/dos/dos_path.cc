@@ -11,10 +11,11 @@ std::optional<char> dos_drive_letter(std::string_view dos_path) {
   return ascii_upper(c);
 }
 
-std::string unmapped_drive_reason(std::string_view dos_path) {
+std::string unmapped_drive_reason(std::string_view dos_path, const EnvLookup& env) {
   std::optional<char> drive = dos_drive_letter(dos_path);
   if (!drive) return {};
-  return std::string("drive ") + *drive + ": is not mapped";
+  bool image = env(std::string("TALVENOR_DISK_IMAGE_") + *drive).has_value();
+  return std::string("drive ") + *drive + (image ? ": is a disk image" : ": is not mapped");
 }
 
 bool names_creatable_file(std::string_view dos_path) {

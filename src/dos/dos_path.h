@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/environment.h"
+
 namespace talvenor {
 
 // The drive letter of a DOS path ("C:\\FILES", "c:FILES"), upper-cased;
@@ -12,8 +14,9 @@ namespace talvenor {
 std::optional<char> dos_drive_letter(std::string_view dos_path);
 
 // Why a path on an unmapped drive cannot be reached: "drive X: is not
-// mapped" (empty for a path without a drive).
-std::string unmapped_drive_reason(std::string_view dos_path);
+// mapped", or "drive X: is a disk image" where the emulator mounts an image
+// there (TALVENOR_DISK_IMAGE_X is set); empty for a path without a drive.
+std::string unmapped_drive_reason(std::string_view dos_path, const EnvLookup& env);
 
 // Whether a DOS path names a file that can be created: its name (after the
 // last backslash, slash or drive colon, before the extension) is not

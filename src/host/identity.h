@@ -20,17 +20,32 @@ struct BoardIdentity {
   std::vector<std::optional<std::string>> refused;
 };
 
-// Called once before any input is read, with the host paths of the inputs
-// in the order the run reads them (nullopt for one that cannot be reached).
-// When the process runs as root, walks to each input from '/' (a relative
-// path from the current folder's own path), and judges the owners of every
-// folder, link and file met: when those that are not root are one user, the
-// process takes that user's identity for good (its groups from the user
-// database, or the group of the first thing it owns when it is not in it);
-// two or more such users refuse the input where the second one is met; with
-// root alone, an input on whose way something can be changed by other users
-// is refused. Without root it does nothing. Other platforms have no such
-// rule.
+// Judges the inputs of a run started by root, one after another, before
+// each is read (see take_board_identity for the rules): see() walks to one
+// input (from '/', a relative path from the current folder's own path) and
+// records the owners met; decide() takes the board user's identity or says
+// which inputs may not be used. Without root it does nothing. Other
+// platforms have no such rule.
+class BoardIdentityJudge {
+ public:
+  BoardIdentityJudge();
+  ~BoardIdentityJudge();
+  BoardIdentityJudge(const BoardIdentityJudge&) = delete;
+  BoardIdentityJudge& operator=(const BoardIdentityJudge&) = delete;
+
+  // Walks to the next input (nullopt: one that cannot be reached). When its
+  // way shows a second user besides root, the reason the run ends there
+  // ("owned by A and by B"); the run then does not read it.
+  std::optional<std::string> see(const std::optional<std::string>& host_path);
+  // After every input: the switch, or the refusals (one per input seen).
+  BoardIdentity decide();
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// The same for inputs that are all known at once.
 BoardIdentity take_board_identity(const std::vector<std::optional<std::string>>& inputs);
 
 }  // namespace talvenor

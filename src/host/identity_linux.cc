@@ -74,48 +74,75 @@ bool become(const Owner& owner) {
 
 }  // namespace
 
-BoardIdentity take_board_identity(const std::vector<std::optional<std::string>>& inputs) {
-  BoardIdentity identity;
-  identity.refused.resize(inputs.size());
-  if (::geteuid() != 0) return identity;
+struct BoardIdentityJudge::State {
+  bool root = ::geteuid() == 0;
   std::optional<Owner> board;
-  std::vector<bool> changeable(inputs.size(), false);
+  std::vector<bool> changeable;  // per input seen
+  bool ended = false;            // a conflict ended the run
+};
+
+BoardIdentityJudge::BoardIdentityJudge() : state_(new State) {}
+
+BoardIdentityJudge::~BoardIdentityJudge() { delete state_; }
+
+std::optional<std::string> BoardIdentityJudge::see(const std::optional<std::string>& host_path) {
+  State& s = *state_;
+  s.changeable.push_back(false);
+  if (!s.root || s.ended || !host_path) return std::nullopt;
+  std::optional<std::string> conflict;
+  std::size_t i = s.changeable.size() - 1;
+  WalkRules rules;
+  rules.links = LinkRule::kAny;
+  rules.follow_last = true;
+  rules.on_item = [&](const struct stat& st, const std::string& shown) {
+    if (st.st_uid == 0) {
+      if (changeable_by_others(st)) s.changeable[i] = true;
+    } else if (!s.board) {
+      s.board = Owner{st.st_uid, st.st_gid, shown};
+    } else if (st.st_uid != s.board->uid && !conflict) {
+      conflict = "owned by " + user_text(s.board->uid) + " and by " + user_text(st.st_uid);
+    }
+  };
+  // A name that does not exist ends its walk; the folders on its way
+  // still count.
+  walk_path(walked_from_root(*host_path), rules);
+  // The run does not guess: it ends at this input, as root.
+  if (conflict) s.ended = true;
+  return conflict;
+}
+
+BoardIdentity BoardIdentityJudge::decide() {
+  State& s = *state_;
+  BoardIdentity identity;
+  identity.refused.resize(s.changeable.size());
+  if (!s.root || s.ended) return identity;
+  if (s.board) {
+    if (!become(*s.board)) {
+      identity.failed_user = user_text(s.board->uid);
+      return identity;
+    }
+    identity.notice =
+        "Notice: running as " + user_text(s.board->uid) + ", the owner of " + s.board->path + ".";
+    return identity;
+  }
+  for (std::size_t i = 0; i < s.changeable.size(); ++i) {
+    if (s.changeable[i]) identity.refused[i] = "can be changed by other users";
+  }
+  return identity;
+}
+
+BoardIdentity take_board_identity(const std::vector<std::optional<std::string>>& inputs) {
+  BoardIdentityJudge judge;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (!inputs[i]) continue;
-    std::optional<std::string> conflict;
-    WalkRules rules;
-    rules.links = LinkRule::kAny;
-    rules.follow_last = true;
-    rules.on_item = [&](const struct stat& st, const std::string& shown) {
-      if (st.st_uid == 0) {
-        if (changeable_by_others(st)) changeable[i] = true;
-      } else if (!board) {
-        board = Owner{st.st_uid, st.st_gid, shown};
-      } else if (st.st_uid != board->uid && !conflict) {
-        conflict = "owned by " + user_text(board->uid) + " and by " + user_text(st.st_uid);
-      }
-    };
-    // A name that does not exist ends its walk; the folders on its way
-    // still count.
-    walk_path(walked_from_root(*inputs[i]), rules);
-    if (conflict) {
-      // The run does not guess: it ends at this input, as root.
+    if (std::optional<std::string> conflict = judge.see(inputs[i])) {
+      BoardIdentity identity;
+      identity.refused.resize(inputs.size());
       identity.refused[i] = std::move(conflict);
       return identity;
     }
   }
-  if (board) {
-    if (!become(*board)) {
-      identity.failed_user = user_text(board->uid);
-      return identity;
-    }
-    identity.notice =
-        "Notice: running as " + user_text(board->uid) + ", the owner of " + board->path + ".";
-    return identity;
-  }
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (changeable[i]) identity.refused[i] = "can be changed by other users";
-  }
+  BoardIdentity identity = judge.decide();
+  identity.refused.resize(inputs.size());
   return identity;
 }
 

@@ -3,6 +3,25 @@
 
 namespace talvenor {
 
+struct BoardIdentityJudge::State {
+  std::size_t seen = 0;
+};
+
+BoardIdentityJudge::BoardIdentityJudge() : state_(new State) {}
+
+BoardIdentityJudge::~BoardIdentityJudge() { delete state_; }
+
+std::optional<std::string> BoardIdentityJudge::see(const std::optional<std::string>&) {
+  ++state_->seen;
+  return std::nullopt;
+}
+
+BoardIdentity BoardIdentityJudge::decide() {
+  BoardIdentity identity;
+  identity.refused.resize(state_->seen);
+  return identity;
+}
+
 BoardIdentity take_board_identity(const std::vector<std::optional<std::string>>& inputs) {
   BoardIdentity identity;
   identity.refused.resize(inputs.size());

@@ -28,6 +28,8 @@ bool take_long_option(const std::string& word, HostOptions& options) {
     options.quiet = true;
   } else if (word == "--check") {
     options.check = true;
+  } else if (word.starts_with("--dosbox=") && word.size() > 9) {
+    options.dosbox = word.substr(9);
   } else if (word.starts_with("--jobs=")) {
     std::optional<unsigned> jobs = jobs_value(std::string_view(word).substr(7));
     if (!jobs) return false;

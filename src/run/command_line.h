@@ -29,6 +29,7 @@ struct HostOptions {
   bool quiet = false;                           // --quiet
   bool check = false;                           // --check
   std::optional<unsigned> jobs = std::nullopt;  // --jobs=N
+  std::string dosbox = {};                      // --dosbox=FILE (empty: not given)
 };
 
 struct ParsedCommandLine {

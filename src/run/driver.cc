@@ -12,8 +12,10 @@
 #include "census/census.h"
 #include "common/run_instant.h"
 #include "control/load_settings.h"
+#include "dos/dosbox_config.h"
 #include "dos/shown_text.h"
 #include "host/clock.h"
+#include "host/files.h"
 #include "host/host_path.h"
 #include "host/identity.h"
 #include "host/process.h"
@@ -32,7 +34,7 @@ constexpr unsigned long kAreaTableBytes = 200UL * 135UL;
 constexpr const char* kVersion = TALVENOR_VERSION;
 
 constexpr std::string_view kHelpText =
-    "Usage: talvenor [-?] [-F ctlfile] [--quiet] [--check] [--jobs=N]\n"
+    "Usage: talvenor [-?] [-F ctlfile] [--quiet] [--check] [--jobs=N] [--dosbox=FILE]\n"
     "       talvenor --help | --version\n"
     "\n"
     "Writes the file-area statistics bulletin of a QuickBBS board. Reads the\n"
@@ -48,6 +50,8 @@ constexpr std::string_view kHelpText =
     "                  directories a run would list; write nothing\n"
     "  --jobs=N        count the areas with N threads (default: the processors\n"
     "                  available)\n"
+    "  --dosbox=FILE   take the drives and QUICK from a DOSBox configuration file\n"
+    "                  (also TALVENOR_DOSBOX); the environment's own win\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n";
@@ -99,6 +103,29 @@ StampTexts stamp_texts(const RunInstant& instant) {
   return {format_timestamp(shown), iso8601_of_instant(seconds, shown, utc_offset(seconds))};
 }
 
+// Reads the DOSBox configuration `host_path` into `config`; the reason when
+// it cannot be read.
+std::string read_dosbox_config(const std::string& host_path, const EnvLookup& env,
+                               DosboxConfig& config) {
+  InputFile file;
+  if (file.open(host_path) != InputFile::Open::kOk) {
+    return file.failure().empty() ? host_path + ": Is a directory" : file.failure();
+  }
+  constexpr std::size_t kLargest = 16u << 20;  // no configuration file is near this
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    std::optional<std::size_t> n = file.read_some(buffer);
+    if (!n) return file.failure();
+    if (*n == 0) break;
+    text.append(buffer, *n);
+    if (text.size() > kLargest) return host_path + ": larger than a configuration file can be";
+  }
+  std::string folder = host_path.substr(0, host_path.find_last_of("/\\") + 1);
+  config = parse_dosbox_config(text, folder.empty() ? std::string(".") : folder, env("HOME"));
+  return {};
+}
+
 ExitCode end_with(const Fatal& fatal, RunContext& context) {
   if (fatal.route == Route::kConsole) {
     context.console.notice(fatal.text);
@@ -136,7 +163,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   console.set_quiet(options.quiet);
 
   console.clear_screen();
-  const std::string filecfg_path = locate_filecfg(context.env);
+  std::string filecfg_path = locate_filecfg(context.env);
   show_banner(console);
   if (std::holds_alternative<ShowUsage>(command_line.dos)) {
     show_usage(console);
@@ -157,9 +184,41 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
 
   // Started by root, the run becomes the board's own user before it reads
   // anything, so that the board's files cannot steer what root reads or
-  // writes.
-  BoardIdentity identity = take_board_identity(
-      {map_dos_path(control.name, context.env), map_dos_path(filecfg_path, context.env)});
+  // writes. The DOSBox configuration, where one is named, is judged first
+  // and read to learn the drives and QUICK.
+  BoardIdentityJudge judge;
+  std::optional<std::string> dosbox_file = !options.dosbox.empty()
+                                               ? std::optional<std::string>(options.dosbox)
+                                               : context.env("TALVENOR_DOSBOX");
+  if (dosbox_file && dosbox_file->empty()) dosbox_file.reset();
+  DosboxConfig dosbox;
+  std::optional<std::string> dosbox_conflict = judge.see(dosbox_file);
+  if (dosbox_file) {
+    std::string reason = dosbox_conflict.value_or("");
+    if (reason.empty()) reason = read_dosbox_config(*dosbox_file, context.env, dosbox);
+    if (!reason.empty()) {
+      return end_with(
+          Fatal{ExitCode::kFile, Route::kStdout,
+                "Error Opening DOSBox Configuration - " + shown_text(*dosbox_file) + ".\n", reason},
+          context);
+    }
+  }
+  const EnvLookup env = dosbox_file ? environment_with_dosbox(context.env, dosbox) : context.env;
+  filecfg_path = locate_filecfg(env);
+  std::vector<std::optional<std::string>> refused(3);
+  refused[1] = judge.see(map_dos_path(control.name, env));
+  if (!refused[1]) refused[2] = judge.see(map_dos_path(filecfg_path, env));
+  BoardIdentity identity = judge.decide();
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    if (!refused[i] && i < identity.refused.size()) refused[i] = identity.refused[i];
+  }
+  if (refused[0]) {
+    return end_with(
+        Fatal{ExitCode::kFile, Route::kStdout,
+              "Error Opening DOSBox Configuration - " + shown_text(*dosbox_file) + ".\n",
+              *refused[0]},
+        context);
+  }
   if (identity.failed_user) {
     console.warning("Error: cannot run as " + shown_text(*identity.failed_user) + ".");
     return ExitCode::kFile;
@@ -170,7 +229,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   AreaTally tally;
   console.write("\r\nReading Control File " + shown_text(control.name) + ".\r\n\r\n");
   std::vector<std::string> notes;
-  if (StageResult r = load_run_settings(control.name, context.env, settings, identity.refused[0],
+  if (StageResult r = load_run_settings(control.name, env, settings, refused[1],
                                         options.check ? &notes : nullptr)) {
     return end_with(*r, context);
   }
@@ -188,18 +247,19 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   if (options.check) {
     visitor = [&dry_run](std::uint32_t n, const FileAreaRecord& r) { dry_run.see(n, r); };
   }
-  if (StageResult r = read_file_areas(settings, filecfg_path, context.env, console, table, visitor,
-                                      identity.refused[1])) {
+  if (StageResult r =
+          read_file_areas(settings, filecfg_path, env, console, table, visitor, refused[2])) {
     return end_with(*r, context);
   }
   if (options.check) {
-    DryRunInputs inputs{context.env, filecfg_path, std::move(notes), context.utf8};
+    DryRunInputs inputs{env,         filecfg_path, std::move(notes), context.utf8, context.env,
+                        dosbox_file, dosbox};
     bool ready = dry_run.report(table, inputs, context.standard_output);
     return ready ? ExitCode::kSuccess : ExitCode::kFile;
   }
 
   unsigned workers = options.jobs.value_or(default_workers());
-  gather_file_information(table, settings.file_specs, context.env, console, tally, workers);
+  gather_file_information(table, settings.file_specs, env, console, tally, workers);
   if (table.area_count() == 0) {
     console.notice("No File Areas Processed.\r\n");
     return ExitCode::kSuccess;
@@ -215,10 +275,10 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   // Both bulletins under one hold of their folder's lock: a second run at
   // once waits for this one. The lock goes with the writer.
   FileWriter writer;
-  if (StageResult r = write_plain_bulletin(data, context.env, writer)) return end_with(*r, context);
-  if (StageResult r = write_ansi_bulletin(data, context.env, writer)) return end_with(*r, context);
-  if (StageResult r = write_html_page(data, context.env, writer)) return end_with(*r, context);
-  if (StageResult r = write_json_record(data, context.env, writer)) return end_with(*r, context);
+  if (StageResult r = write_plain_bulletin(data, env, writer)) return end_with(*r, context);
+  if (StageResult r = write_ansi_bulletin(data, env, writer)) return end_with(*r, context);
+  if (StageResult r = write_html_page(data, env, writer)) return end_with(*r, context);
+  if (StageResult r = write_json_record(data, env, writer)) return end_with(*r, context);
   console.write("Done.\r\n");
   return ExitCode::kSuccess;
 }

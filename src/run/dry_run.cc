@@ -35,20 +35,44 @@ std::string flags_text(const char* keyword, const AccessFilter& filter) {
 }
 
 void report_drives(const DryRunInputs& inputs, Output& out) {
+  const EnvLookup& environment = inputs.environment ? *inputs.environment : inputs.env;
+  auto from_file = [&](std::size_t line) {
+    return "line " + std::to_string(line) + " of " + shown_text(inputs.dosbox_file.value_or(""));
+  };
+  if (inputs.dosbox_file) {
+    out.write("DOSBox configuration: " + shown_text(*inputs.dosbox_file) + "\n");
+  }
   out.write("Drives:\n");
   bool any = false;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string variable = std::string("TALVENOR_DRIVE_") + letter;
-    std::optional<std::string> folder = inputs.env(variable);
-    if (!folder || folder->empty()) continue;
+    std::optional<std::string> own = environment(variable);
+    const std::optional<DosboxDrive>& mounted =
+        inputs.dosbox.drives[static_cast<std::size_t>(letter - 'A')];
+    if (own) {
+      out.write(std::string("  ") + letter + ": is " + shown_text(*own) + " (" + variable +
+                " in the environment)\n");
+    } else if (mounted && mounted->disk_image) {
+      out.write(std::string("  ") + letter + ": is a disk image, which cannot be read (" +
+                from_file(mounted->line) + ")\n");
+    } else if (mounted) {
+      out.write(std::string("  ") + letter + ": is " + shown_text(mounted->host_folder) + " (" +
+                from_file(mounted->line) + ")\n");
+    } else {
+      continue;
+    }
     any = true;
-    out.write(std::string("  ") + letter + ": is " + shown_text(*folder) + " (" + variable +
-              " in the environment)\n");
   }
-  if (!any) out.write("  none mapped (set TALVENOR_DRIVE_C and the like)\n");
-  std::optional<std::string> quick = inputs.env("QUICK");
-  out.write(quick ? "QUICK is " + shown_dos(*quick, inputs.utf8) + " (the environment)"
-                  : std::string("QUICK is not set"));
+  if (!any) out.write("  none mapped (set TALVENOR_DRIVE_C and the like, or --dosbox=FILE)\n");
+  std::optional<std::string> quick = environment("QUICK");
+  if (quick) {
+    out.write("QUICK is " + shown_dos(*quick, inputs.utf8) + " (the environment)");
+  } else if (inputs.dosbox.quick) {
+    out.write("QUICK is " + shown_dos(*inputs.dosbox.quick, inputs.utf8) + " (" +
+              from_file(inputs.dosbox.quick_line) + ")");
+  } else {
+    out.write("QUICK is not set");
+  }
   out.write(": FILECFG.DAT is " + shown_dos(inputs.filecfg_path, inputs.utf8) + "\n");
 }
 
@@ -106,7 +130,7 @@ std::size_t report_outputs(const RunSettings& settings, const DryRunInputs& inpu
       text += " is " + shown_text(*host);
       reason = cannot_replace(*host);
     } else {
-      reason = unmapped_drive_reason(dos_name);
+      reason = unmapped_drive_reason(dos_name, inputs.env);
     }
     if (reason) {
       text += ": cannot be written (" + shown_text(*reason) + ")";

@@ -10,6 +10,7 @@
 #include "areas/area_record.h"
 #include "areas/area_table.h"
 #include "control/run_settings.h"
+#include "dos/dosbox_config.h"
 #include "dos/environment.h"
 #include "dos/output.h"
 
@@ -17,10 +18,15 @@ namespace talvenor {
 
 // What the report shows beside the records.
 struct DryRunInputs {
-  const EnvLookup& env;
+  const EnvLookup& env;                    // the one the run uses
   std::string filecfg_path;                // the DOS path of FILECFG.DAT
   std::vector<std::string> control_notes;  // see ControlTextReader
   bool utf8 = false;  // show DOS texts as their code page 437 characters in UTF-8
+  // Where the drives come from: the process's environment, and the DOSBox
+  // configuration file when one was read.
+  std::optional<EnvLookup> environment = std::nullopt;
+  std::optional<std::string> dosbox_file = std::nullopt;
+  DosboxConfig dosbox = {};
 };
 
 // Collects what read_file_areas sees of every record.

@@ -1,0 +1,165 @@
+#include "dos/dosbox_config.h"
+
+#include <vector>
+
+#include "dos/ascii.h"
+
+namespace talvenor {
+
+namespace {
+
+// The words of a command line: blanks and tabs part them, double quotes
+// group a word with blanks in it (and go).
+std::vector<std::string> words_of(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+// MOUNT's and IMGMOUNT's options that take the next word as their value.
+bool option_takes_value(const std::string& option) {
+  static const char* const kWithValue[] = {"-t",     "-size", "-freesize", "-label",
+                                           "-usecd", "-fs",   "-ide"};
+  for (const char* known : kWithValue) {
+    if (equal_ignoring_case(option, known)) return true;
+  }
+  return false;
+}
+
+struct Parsed {
+  std::vector<std::string> positional;
+  bool unmount = false;
+};
+
+Parsed split_options(const std::vector<std::string>& words) {
+  Parsed parsed;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w.size() > 1 && w[0] == '-') {
+      if (equal_ignoring_case(w, "-u")) parsed.unmount = true;
+      if (option_takes_value(w)) ++i;
+      continue;
+    }
+    parsed.positional.push_back(w);
+  }
+  return parsed;
+}
+
+// The drive index of "c", "C" or "C:"; nullopt for anything else.
+std::optional<std::size_t> drive_index(const std::string& word) {
+  if (word.empty() || word.size() > 2 || (word.size() == 2 && word[1] != ':')) return std::nullopt;
+  char letter = ascii_upper(word[0]);
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  return static_cast<std::size_t>(letter - 'A');
+}
+
+std::string host_folder_of(std::string path, const std::string& config_folder,
+                           const std::optional<std::string>& home) {
+  if (!path.empty() && path[0] == '~' && home && (path.size() == 1 || path[1] == '/')) {
+    path = *home + path.substr(1);
+  }
+  // Absolute: from the root, or (on Windows) a drive's or a share's.
+  bool absolute =
+      !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':'));
+  if (!absolute) {
+    std::string base = config_folder.empty() ? std::string(".") : config_folder;
+    if (base.back() != '/' && base.back() != '\\') base += '/';
+    path = base + path;
+  }
+  return path;
+}
+
+}  // namespace
+
+DosboxConfig parse_dosbox_config(std::string_view text, const std::string& config_folder,
+                                 const std::optional<std::string>& home) {
+  DosboxConfig config;
+  bool in_autoexec = false;
+  std::size_t number = 0;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) continue;
+    line.remove_prefix(start);
+    if (line[0] == '[') {
+      std::size_t close = line.find(']');
+      in_autoexec = close != std::string_view::npos &&
+                    equal_ignoring_case(line.substr(1, close - 1), "autoexec");
+      continue;
+    }
+    if (!in_autoexec || line[0] == '#') continue;
+    if (line[0] == '@') line.remove_prefix(1);
+    std::vector<std::string> words = words_of(line);
+    if (words.empty()) continue;
+    const std::string& command = words[0];
+    if (equal_ignoring_case(command, "mount") || equal_ignoring_case(command, "imgmount")) {
+      bool image = equal_ignoring_case(command, "imgmount");
+      Parsed parsed = split_options(words);
+      if (parsed.positional.empty()) continue;
+      std::optional<std::size_t> drive = drive_index(parsed.positional[0]);
+      if (!drive) continue;
+      if (parsed.unmount) {
+        config.drives[*drive].reset();
+      } else if (image) {
+        config.drives[*drive] = DosboxDrive{{}, true, number};
+      } else if (parsed.positional.size() >= 2) {
+        config.drives[*drive] =
+            DosboxDrive{host_folder_of(parsed.positional[1], config_folder, home), false, number};
+      }
+    } else if (equal_ignoring_case(command, "set") && words.size() >= 2) {
+      // SET takes the rest of the line as it is: NAME=value.
+      std::string_view rest = line.substr(line.find_first_of(" \t"));
+      rest.remove_prefix(rest.find_first_not_of(" \t"));
+      std::size_t equals = rest.find('=');
+      if (equals == std::string_view::npos) continue;
+      if (equal_ignoring_case(rest.substr(0, equals), "QUICK")) {
+        config.quick = std::string(rest.substr(equals + 1));
+        config.quick_line = number;
+      }
+    }
+  }
+  return config;
+}
+
+EnvLookup environment_with_dosbox(EnvLookup env, DosboxConfig config) {
+  return [env = std::move(env),
+          config = std::move(config)](std::string_view name) -> std::optional<std::string> {
+    if (std::optional<std::string> own = env(name)) return own;
+    if (name == "QUICK") return config.quick;
+    for (std::string_view prefix :
+         {std::string_view("TALVENOR_DRIVE_"), std::string_view("TALVENOR_DISK_IMAGE_")}) {
+      if (name.size() != prefix.size() + 1 || !name.starts_with(prefix)) continue;
+      char letter = name.back();
+      if (letter < 'A' || letter > 'Z') return std::nullopt;
+      const std::optional<DosboxDrive>& drive =
+          config.drives[static_cast<std::size_t>(letter - 'A')];
+      if (!drive) return std::nullopt;
+      bool image_asked = prefix == "TALVENOR_DISK_IMAGE_";
+      if (drive->disk_image != image_asked) return std::nullopt;
+      return image_asked ? std::string("1") : drive->host_folder;
+    }
+    return std::nullopt;
+  };
+}
+
+}  // namespace talvenor
