@@ -44,7 +44,8 @@ std::string absolute_host_path(const std::string& path);
 // Windows error code there), in the C locale's words.
 std::string system_error_text(unsigned long code);
 
-// A file read in fixed-size records.
+// A file read in fixed-size records, many records per read of the host:
+// on a network share every read can be a round trip.
 class RecordFile {
  public:
   enum class Read { kRecord, kEnd, kError };
@@ -54,8 +55,14 @@ class RecordFile {
   Read read(std::span<std::uint8_t> record);
   const std::string& failure() const { return file_.failure(); }
 
+  // How much one read of the host asks for.
+  static constexpr std::size_t kChunk = 64 * 1024;
+
  private:
   InputFile file_;
+  std::string chunk_;     // bytes read and not yet handed out
+  std::size_t used_ = 0;  // of chunk_
+  bool ended_ = false;
 };
 
 // Why a directory could not be listed (kNone: it could, to its end).

@@ -18,6 +18,8 @@ CHECK is one of:
                needs root
   folder-lock  nobody holding a flock on the bulletin folder does not stall a
                run; needs root
+  filecfg-reads  (seen with strace) FILECFG.DAT of 1,000 records is read in
+               a few large reads, not one read per record
   descriptors  (seen with strace) a FILECFG.DAT linked to /dev/ptmx is judged
                without being opened, and a run started with standard output
                and error closed opens them on /dev/null first, so no file it
@@ -307,13 +309,35 @@ def check_descriptors(talvenor, make_filecfg, root):
     return None
 
 
+def check_filecfg_reads(talvenor, make_filecfg, root):
+    if not shutil.which("strace"):
+        raise SystemExit(SKIP)
+    env = make_board(root, make_filecfg)
+    env["ASAN_OPTIONS"] = "detect_leaks=0"  # LeakSanitizer cannot run under ptrace
+    with open(os.path.join(root, "areas.txt"), "w") as f:
+        f.write("!repeat 1000 Area %d | C:\\A\n")
+    subprocess.run([make_filecfg, os.path.join(root, "areas.txt"),
+                    os.path.join(root, "FILECFG.DAT")], check=True)
+    log = os.path.join(root, "reads.log")
+    p = subprocess.run(["strace", "-f", "-y", "-o", log, "-e", "trace=read", talvenor, "-F",
+                        "RUN0.CTL"], cwd=root, env=env, capture_output=True, timeout=60)
+    if p.returncode != 0:
+        return "exit code %d: %r" % (p.returncode, p.stdout)
+    reads = sum(1 for line in open(log) if re.search(r"read\(\d+<[^>]*FILECFG\.DAT>", line))
+    # 234,000 bytes: four reads of 64 KiB and the one that finds the end.
+    if reads > 6:
+        return "FILECFG.DAT of 1,000 records took %d reads" % reads
+    print("FILECFG.DAT of 1,000 records: %d reads" % reads)
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--talvenor", required=True)
     parser.add_argument("--make-filecfg", required=True)
     checks = {"concurrent": check_concurrent, "fat": check_fat, "dir-flush": check_dir_flush,
               "memory": check_memory, "set-id": check_set_id, "folder-lock": check_folder_lock,
-              "descriptors": check_descriptors}
+              "descriptors": check_descriptors, "filecfg-reads": check_filecfg_reads}
     parser.add_argument("check", choices=sorted(checks))
     opts = parser.parse_args()
     check = checks[opts.check]
