@@ -56,7 +56,7 @@ class RecordFile {
   const std::string& failure() const { return file_.failure(); }
 
   // How much one read of the host asks for.
-  static constexpr std::size_t kChunk = 64 * 1024;
+  static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
  private:
   InputFile file_;
