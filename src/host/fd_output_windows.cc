@@ -16,8 +16,12 @@ HANDLE handle_of(int fd) {
 void FdOutput::write(std::string_view bytes) {
   HANDLE h = handle_of(fd_);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-  // Standard output ends its lines in CR LF, as the DOS program's did.
-  bool written = fd_ == kStandardOutput ? write_all_crlf(h, bytes) : write_all(h, bytes);
+  // Standard output ends its lines in CR LF, as the DOS program's did; so
+  // does the console's log form (standard error that is no console), so
+  // that "talvenor.exe > log 2>&1" has one kind of line end.
+  static const bool error_is_console = is_terminal(kStandardError);
+  bool crlf = fd_ == kStandardOutput || !error_is_console;
+  bool written = crlf ? write_all_crlf(h, bytes) : write_all(h, bytes);
   if (!written) failed_ = true;
 }
 

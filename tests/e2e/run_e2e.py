@@ -418,8 +418,10 @@ def main():
             if WINDOWS and os.path.exists(path + ".windows"):
                 path += ".windows"  # the bytes that differ on Windows, with the reason beside
             want = open(path, "rb").read() if os.path.exists(path) else b""
-            if WINDOWS and name == "stdout":
-                want = want.replace(b"\n", b"\r\n")  # standard output in CR LF, as on DOS
+            if WINDOWS and name in ("stdout", "stderr"):
+                # Standard output in CR LF, as on DOS, and the console's log
+                # form with it, so that both read alike in one file.
+                want = want.replace(b"\n", b"\r\n")
             if want != data:
                 failures.append(diff(name, want, data))
         allowed = set(unstable)
