@@ -37,11 +37,23 @@ bool is_device_name(const std::wstring& path) {
   std::wstring name = path.substr(cut == std::wstring::npos ? 0 : cut + 1);
   name = name.substr(0, name.find(L'.'));
   std::string upper;
-  for (wchar_t c : name) upper += c < 0x80 ? ascii_upper(static_cast<char>(c)) : '?';
-  static const char* const kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1",  "COM2",
-                                         "COM3", "COM4", "COM5", "COM6", "COM7",  "COM8",
-                                         "COM9", "LPT1", "LPT2", "LPT3", "LPT4",  "LPT5",
-                                         "LPT6", "LPT7", "LPT8", "LPT9", "CLOCK$"};
+  for (wchar_t c : name) {
+    // COM and LPT with a superscript 1, 2 or 3 are reserved as well.
+    if (c == 0xB9) {
+      upper += "\xB9";
+    } else if (c == 0xB2) {
+      upper += "\xB2";
+    } else if (c == 0xB3) {
+      upper += "\xB3";
+    } else {
+      upper += c < 0x80 ? ascii_upper(static_cast<char>(c)) : '?';
+    }
+  }
+  static const char* const kDevices[] = {
+      "CON",     "PRN",     "AUX",     "NUL",     "COM1",    "COM2",    "COM3",   "COM4",
+      "COM5",    "COM6",    "COM7",    "COM8",    "COM9",    "LPT1",    "LPT2",   "LPT3",
+      "LPT4",    "LPT5",    "LPT6",    "LPT7",    "LPT8",    "LPT9",    "CLOCK$", "CONIN$",
+      "CONOUT$", "COM\xB9", "COM\xB2", "COM\xB3", "LPT\xB9", "LPT\xB2", "LPT\xB3"};
   for (const char* device : kDevices) {
     if (upper == device) return true;
   }
@@ -74,6 +86,8 @@ ReplaceResult replace_one(const std::string& path, std::string_view contents) {
                           ? "Is a directory"
                           : "a link or device, not a regular file");
   }
+  // DOS could not open a read-only file for writing: it stays as it is.
+  if (have_old && (attributes & FILE_ATTRIBUTE_READONLY)) return open_error("a read-only file");
   std::wstring dir = directory_of_wide(target);
   DWORD dir_attributes = GetFileAttributesW(dir.c_str());
   if (dir_attributes == INVALID_FILE_ATTRIBUTES) {
