@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   Console console(console_output, console_options);
   ExitCode code;
   try {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> args = command_line_words(argc, argv);
     RunContext context{env, console, *shown_output, console_options.utf8};
     code = run(args, context);
   } catch (const std::bad_alloc&) {

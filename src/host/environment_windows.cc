@@ -20,9 +20,12 @@ EnvLookup process_environment() {
     DWORD got = GetEnvironmentVariableW(wname.c_str(), value.data(), size);
     value.resize(got);
     std::u16string u(value.begin(), value.end());
-    // Drive mappings are host folders (UTF-8 inside the program); every
-    // other variable is a DOS text such as QUICK, in code page 437.
-    if (name.starts_with("TALVENOR_DRIVE_")) return utf16_to_utf8(u);
+    // Drive mappings and the DOSBox configuration are host paths (UTF-8
+    // inside the program); every other variable is a DOS text such as
+    // QUICK, in code page 437.
+    if (name.starts_with("TALVENOR_DRIVE_") || name == "TALVENOR_DOSBOX" || name == "HOME") {
+      return utf16_to_utf8(u);
+    }
     return utf16_to_cp437(u, '?');
   };
 }

@@ -2,7 +2,9 @@
 // close) and the end of its memory.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvenor {
 
@@ -28,6 +30,12 @@ namespace talvenor {
 // The first two and SIGXFSZ are for Linux; Windows has no set-ID bits,
 // SIGPIPE or file-size limit.
 void prepare_process(std::string_view out_of_memory_text);
+
+// The words of the command line after the program's name, as DOS texts (a
+// -F name is code page 437); --dosbox= names a host path, kept in the
+// host's own form. On Linux these are argv's bytes as they are; on Windows
+// the command line is taken as UTF-16, whatever the ANSI code page.
+std::vector<std::string> command_line_words(int argc, char** argv);
 
 // Whether std::terminate was reached for want of memory (see above): the
 // current exception is a std::bad_alloc, or there is none because the

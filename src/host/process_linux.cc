@@ -89,4 +89,8 @@ unsigned available_processors() {
   return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
+std::vector<std::string> command_line_words(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 }  // namespace talvenor

@@ -6,9 +6,14 @@
 #include <cstdlib>
 #include <exception>
 
+#include "dos/cp437.h"
 #include "host/file_replace.h"
 #include "host/process.h"
 #include "host/write_all_windows.h"
+
+// The wide command line as msvcrt splits it.
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expand_wildcards,
+                              int* start_info);
 
 namespace talvenor {
 namespace {
@@ -69,6 +74,26 @@ unsigned available_processors() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1u;
+}
+
+std::vector<std::string> command_line_words(int argc, char** argv) {
+  int count = 0;
+  wchar_t** words = nullptr;
+  wchar_t** environment = nullptr;
+  int start_info = 0;  // the runtime's _startupinfo: one int, the new mode
+  // The runtime's own split of the UTF-16 command line (msvcrt).
+  if (__wgetmainargs(&count, &words, &environment, 0, &start_info) != 0 || words == nullptr) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  }
+  std::vector<std::string> out;
+  for (int i = 1; i < count; ++i) {
+    std::wstring_view word(words[i]);
+    std::u16string text(word.begin(), word.end());
+    // --dosbox= names a host path (UTF-8 inside the program); the rest are
+    // DOS texts.
+    out.push_back(word.starts_with(L"--dosbox=") ? utf16_to_utf8(text) : utf16_to_cp437(text, '?'));
+  }
+  return out;
 }
 
 }  // namespace talvenor
