@@ -88,11 +88,12 @@ void report_settings(const RunSettings& settings, const DryRunInputs& inputs, Ou
                                         : shown_dos(settings.json_path, inputs.utf8)) +
             "\n");
   out.write("  TITLE " + shown_dos(settings.title, inputs.utf8) + "\n");
-  std::string specs = "  FILESPECS";
-  for (const std::string& spec : settings.file_specs.specs)
-    specs += " " + shown_dos(spec, inputs.utf8);
-  if (settings.file_specs.count() == 0) specs += " (none: no file is counted)";
-  out.write(specs + "\n");
+  std::string patterns = "  FILESPECS";
+  for (const std::string& pattern : settings.file_specs.specs) {
+    patterns += " " + shown_dos(pattern, inputs.utf8);
+  }
+  if (settings.file_specs.count() == 0) patterns += " (none: no file is counted)";
+  out.write(patterns + "\n");
   out.write("  " + level_text("DOWNLOADSEC", settings.download) + ", " +
             level_text("SEARCHSEC", settings.search) + ", " +
             level_text("TEMPLATESEC", settings.template_filter) + "\n");

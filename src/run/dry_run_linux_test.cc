@@ -35,9 +35,9 @@ TEST(DryRun, OneLinePerRecordAndDirectory) {
   AreaTable table;
   std::uint32_t number = 0;
   for (const Record& r : records) {
-    testing::AreaSpec spec = testing::area_spec(r.name, r.path);
-    spec.download_level = r.level;
-    FileAreaRecord record = testing::record_of(spec);
+    testing::AreaSpec area = testing::area_spec(r.name, r.path);
+    area.download_level = r.level;
+    FileAreaRecord record = testing::record_of(area);
     dry_run.see(++number, record);
     if (select_area(record, settings)) add_area_entry(table, record, number);
   }
