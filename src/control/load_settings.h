@@ -16,7 +16,7 @@ namespace talvenor {
 // derive the colour texts and flag masks. `settings` is finished when the
 // result is empty; on failure the Fatal is read_control_file's.
 // `refused` names why the run may not use the control file at all (see
-// take_board_identity); it then fails as a file that cannot be opened.
+// BoardIdentityJudge); it then fails as a file that cannot be opened.
 StageResult load_run_settings(const std::string& control_file_name, const EnvLookup& env,
                               RunSettings& settings,
                               const std::optional<std::string>& refused = std::nullopt,

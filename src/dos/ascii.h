@@ -2,6 +2,7 @@
 // byte, 8-bit characters included, stays as it is.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,15 @@ inline bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
   return true;
+}
+
+// Keeps in `best` the first, in byte order, of the names equal to `name`
+// ignoring case: DOS's way of finding a host name whatever its case.
+inline void keep_first_case_match(std::optional<std::string>& best, std::string_view candidate,
+                                  std::string_view name) {
+  if (equal_ignoring_case(candidate, name) && (!best || candidate < *best)) {
+    best = std::string(candidate);
+  }
 }
 
 }  // namespace talvenor

@@ -92,7 +92,8 @@ struct Target {
   UniqueFd folder;  // O_PATH
   std::string name;
   struct stat folder_stat;
-  std::string path;  // as asked for, for the reasons of failures
+  std::string path;         // as asked for, for the reasons of failures
+  std::string folder_path;  // the folder part of `path`, with its final '/'
 };
 
 std::string error_text(int error) { return system_error_text(static_cast<unsigned long>(error)); }
@@ -119,7 +120,11 @@ std::optional<Target> reach_target(const std::string& path, std::string& reason)
     reason = shown + ": a symbolic link to nothing";  // at its end, a missing name
   }
   if (!reason.empty()) return std::nullopt;
-  Target target{std::move(walked.folder), std::move(walked.name), {}, shown};
+  Target target{std::move(walked.folder),
+                std::move(walked.name),
+                {},
+                shown,
+                shown.substr(0, shown.rfind('/') + 1)};
   if (::fstat(target.folder.get(), &target.folder_stat) != 0) {
     reason = shown + ": " + error_text(errno);
     return std::nullopt;
@@ -342,8 +347,7 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
     held->device = folder.st_dev;
     held->inode = folder.st_ino;
     bool owners_kept = true;
-    std::string lock_path = target->path.substr(0, target->path.rfind('/') + 1);
-    lock_path += kLockFileName;
+    std::string lock_path = target->folder_path + std::string(kLockFileName);
     if (ReplaceResult r = open_lock_file(target->folder.get(), lock_path, held->lock, owners_kept);
         r.status != ReplaceStatus::kOk) {
       return r;
@@ -380,7 +384,7 @@ std::optional<std::string> cannot_replace(const std::string& path) {
   std::optional<Target> target = reach_target(path, reason);
   if (!target) return reason;
   int folder = target->folder.get();
-  std::string shown_folder = target->path.substr(0, target->path.rfind('/') + 1);
+  const std::string& shown_folder = target->folder_path;
   if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     return shown_folder + ": " + error_text(errno);
   }

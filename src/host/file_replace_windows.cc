@@ -67,6 +67,20 @@ std::wstring directory_of_wide(const std::wstring& path) {
   return path.substr(0, cut);
 }
 
+// Why the file at `target` (with these attributes) may not be written, or
+// nullptr: a device name, a folder, a link or device, or a read-only file
+// (DOS could not open one for writing: it stays as it is).
+const char* refused_name(const std::wstring& target, DWORD attributes) {
+  if (is_device_name(target)) return "a device name";
+  if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;  // a new file
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "Is a directory";
+  if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
+    return "a link or device, not a regular file";
+  }
+  if (attributes & FILE_ATTRIBUTE_READONLY) return "a read-only file";
+  return nullptr;
+}
+
 ReplaceResult replace_one(const std::string& path, std::string_view contents) {
   std::wstring target = wide(path);
   const std::string shown = absolute_host_path(path);
@@ -76,18 +90,9 @@ ReplaceResult replace_one(const std::string& path, std::string_view contents) {
   auto system_failure = [&](ReplaceStatus status, DWORD error) {
     return ReplaceResult{status, shown + ": " + system_error_text(error)};
   };
-  if (is_device_name(target)) return open_error("a device name");
   DWORD attributes = GetFileAttributesW(target.c_str());
   bool have_old = attributes != INVALID_FILE_ATTRIBUTES;
-  // A folder or a link at the name: never written through.
-  if (have_old && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                 FILE_ATTRIBUTE_DEVICE))) {
-    return open_error((attributes & FILE_ATTRIBUTE_DIRECTORY)
-                          ? "Is a directory"
-                          : "a link or device, not a regular file");
-  }
-  // DOS could not open a read-only file for writing: it stays as it is.
-  if (have_old && (attributes & FILE_ATTRIBUTE_READONLY)) return open_error("a read-only file");
+  if (const char* refused = refused_name(target, attributes)) return open_error(refused);
   std::wstring dir = directory_of_wide(target);
   DWORD dir_attributes = GetFileAttributesW(dir.c_str());
   if (dir_attributes == INVALID_FILE_ATTRIBUTES) {
@@ -140,12 +145,14 @@ ReplaceResult replace_one(const std::string& path, std::string_view contents) {
 // Windows locks no folder: a hidden lock file in it stands for the folder.
 // Shared for reading, writing and deletion, so that a lock left by another
 // user never blocks this one for good; the byte-range lock is what counts.
-HANDLE open_lock_file(const std::wstring& folder) {
+// `disposition`: OPEN_ALWAYS to make it where it is missing, OPEN_EXISTING
+// to try one that is there.
+HANDLE open_lock_file(const std::wstring& folder, DWORD disposition = OPEN_ALWAYS) {
   std::wstring lock = folder;
   if (!lock.empty() && lock.back() != L'\\' && lock.back() != L'/') lock += L'\\';
   lock += wide(std::string(kLockFileName));
   return CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
                      FILE_ATTRIBUTE_HIDDEN, nullptr);
 }
 
@@ -212,13 +219,8 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
 std::optional<std::string> cannot_replace(const std::string& path) {
   std::wstring target = wide(path);
   const std::string shown = absolute_host_path(path);
-  if (is_device_name(target)) return shown + ": a device name";
-  DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes &
-       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
-    return shown + ": " +
-           ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? "Is a directory" : "a link or device");
+  if (const char* refused = refused_name(target, GetFileAttributesW(target.c_str()))) {
+    return shown + ": " + refused;
   }
   std::wstring folder = directory_of_wide(target);
   DWORD folder_attributes = GetFileAttributesW(folder.c_str());
@@ -226,12 +228,7 @@ std::optional<std::string> cannot_replace(const std::string& path) {
     return shown + ": " + system_error_text(GetLastError());
   }
   if (!(folder_attributes & FILE_ATTRIBUTE_DIRECTORY)) return shown + ": its folder is a file";
-  std::wstring lock = folder;
-  if (!lock.empty() && lock.back() != L'\\' && lock.back() != L'/') lock += L'\\';
-  lock += wide(std::string(kLockFileName));
-  HANDLE h = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  HANDLE h = open_lock_file(folder, OPEN_EXISTING);
   if (h != INVALID_HANDLE_VALUE) {
     OVERLAPPED whole{};
     bool busy = !LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,

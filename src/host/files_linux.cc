@@ -106,8 +106,6 @@ std::string absolute_host_path(const std::string& path) {
   return whole + std::string(rest);
 }
 
-namespace {}  // namespace
-
 InputFile::Open InputFile::open(const std::string& path) {
   path_ = absolute_host_path(path);
   auto fail = [&](const std::string& text, Open outcome = Open::kCannotOpen) {
@@ -188,16 +186,16 @@ ListError list_error(int error) {
   }
 }
 
-// A run as root follows, in the areas and on the way to them, only links
-// that root owns: a folder reached only through another user's link cannot
-// be listed, so FILECFG.DAT cannot make root publish what that user cannot
-// see. Everyone else lists the folder as named.
 // Sets errno to `error`: the failure of open_listing.
 DIR* listing_failure(int error) {
   errno = error;
   return nullptr;
 }
 
+// A run as root follows, in the areas and on the way to them, only links
+// that root owns: a folder reached only through another user's link cannot
+// be listed, so FILECFG.DAT cannot make root publish what that user cannot
+// see. Everyone else lists the folder as named.
 DIR* open_listing(const std::string& path, bool root_links_only) {
   if (!root_links_only) return ::opendir(path.c_str());
   WalkRules rules;

@@ -70,9 +70,7 @@ std::optional<CaseListing> list_for_case(const std::string& dir, std::size_t lim
 std::optional<std::string> find_ignoring_case(const std::string& dir, std::string_view name) {
   std::optional<std::string> best;
   for_each_name(dir, [&](std::string_view candidate) {
-    if (equal_ignoring_case(candidate, name) && (!best || candidate < *best)) {
-      best = std::string(candidate);
-    }
+    keep_first_case_match(best, candidate, name);
     return true;
   });
   return best;

@@ -21,11 +21,15 @@ struct BoardIdentity {
 };
 
 // Judges the inputs of a run started by root, one after another, before
-// each is read (see take_board_identity for the rules): see() walks to one
-// input (from '/', a relative path from the current folder's own path) and
-// records the owners met; decide() takes the board user's identity or says
-// which inputs may not be used. Without root it does nothing. Other
-// platforms have no such rule.
+// each is read: see() walks to one input (from '/', a relative path from
+// the current folder's own path) and records the owner of every folder,
+// link and file met. When those that are not root are one user, decide()
+// takes that user's identity for good (its groups from the user database,
+// or the group of the first thing it owns when it is not in it); two or
+// more such users refuse the input where the second one is met; with root
+// alone, an input on whose way something can be changed by other users is
+// refused. Without root it does nothing. Other platforms have no such
+// rule.
 class BoardIdentityJudge {
  public:
   BoardIdentityJudge();
@@ -44,8 +48,5 @@ class BoardIdentityJudge {
   struct State;
   State* state_;
 };
-
-// The same for inputs that are all known at once.
-BoardIdentity take_board_identity(const std::vector<std::optional<std::string>>& inputs);
 
 }  // namespace talvenor

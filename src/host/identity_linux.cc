@@ -131,19 +131,4 @@ BoardIdentity BoardIdentityJudge::decide() {
   return identity;
 }
 
-BoardIdentity take_board_identity(const std::vector<std::optional<std::string>>& inputs) {
-  BoardIdentityJudge judge;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (std::optional<std::string> conflict = judge.see(inputs[i])) {
-      BoardIdentity identity;
-      identity.refused.resize(inputs.size());
-      identity.refused[i] = std::move(conflict);
-      return identity;
-    }
-  }
-  BoardIdentity identity = judge.decide();
-  identity.refused.resize(inputs.size());
-  return identity;
-}
-
 }  // namespace talvenor

@@ -22,10 +22,4 @@ BoardIdentity BoardIdentityJudge::decide() {
   return identity;
 }
 
-BoardIdentity take_board_identity(const std::vector<std::optional<std::string>>& inputs) {
-  BoardIdentity identity;
-  identity.refused.resize(inputs.size());
-  return identity;
-}
-
 }  // namespace talvenor

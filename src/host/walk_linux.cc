@@ -48,12 +48,7 @@ std::optional<std::string> find_ignoring_case(int folder, const std::string& nam
   }
   listing.release();
   std::optional<std::string> best;
-  while (const dirent* e = ::readdir(dir)) {
-    std::string_view candidate(e->d_name);
-    if (equal_ignoring_case(candidate, name) && (!best || candidate < *best)) {
-      best = std::string(candidate);
-    }
-  }
+  while (const dirent* e = ::readdir(dir)) keep_first_case_match(best, e->d_name, name);
   ::closedir(dir);
   return best;
 }

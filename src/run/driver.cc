@@ -163,7 +163,6 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   console.set_quiet(options.quiet);
 
   console.clear_screen();
-  std::string filecfg_path = locate_filecfg(context.env);
   show_banner(console);
   if (std::holds_alternative<ShowUsage>(command_line.dos)) {
     show_usage(console);
@@ -191,20 +190,21 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
                                                ? std::optional<std::string>(options.dosbox)
                                                : context.env("TALVENOR_DOSBOX");
   if (dosbox_file && dosbox_file->empty()) dosbox_file.reset();
+  auto dosbox_failure = [&](const std::string& reason) {
+    return end_with(
+        Fatal{ExitCode::kFile, Route::kStdout,
+              "Error Opening DOSBox Configuration - " + shown_text(*dosbox_file) + ".\n", reason},
+        context);
+  };
   DosboxConfig dosbox;
   std::optional<std::string> dosbox_conflict = judge.see(dosbox_file);
   if (dosbox_file) {
     std::string reason = dosbox_conflict.value_or("");
     if (reason.empty()) reason = read_dosbox_config(*dosbox_file, context.env, dosbox);
-    if (!reason.empty()) {
-      return end_with(
-          Fatal{ExitCode::kFile, Route::kStdout,
-                "Error Opening DOSBox Configuration - " + shown_text(*dosbox_file) + ".\n", reason},
-          context);
-    }
+    if (!reason.empty()) return dosbox_failure(reason);
   }
   const EnvLookup env = dosbox_file ? environment_with_dosbox(context.env, dosbox) : context.env;
-  filecfg_path = locate_filecfg(env);
+  const std::string filecfg_path = locate_filecfg(env);
   std::vector<std::optional<std::string>> refused(3);
   refused[1] = judge.see(map_dos_path(control.name, env));
   if (!refused[1]) refused[2] = judge.see(map_dos_path(filecfg_path, env));
@@ -212,13 +212,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   for (std::size_t i = 0; i < refused.size(); ++i) {
     if (!refused[i] && i < identity.refused.size()) refused[i] = identity.refused[i];
   }
-  if (refused[0]) {
-    return end_with(
-        Fatal{ExitCode::kFile, Route::kStdout,
-              "Error Opening DOSBox Configuration - " + shown_text(*dosbox_file) + ".\n",
-              *refused[0]},
-        context);
-  }
+  if (refused[0]) return dosbox_failure(*refused[0]);
   if (identity.failed_user) {
     console.warning("Error: cannot run as " + shown_text(*identity.failed_user) + ".");
     return ExitCode::kFile;
