@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <unordered_set>
 
 #include "dos/ascii.h"
+#include "dos/dosbox_names.h"
 #include "host/folder_slots_linux.h"
 #include "host/host_path.h"
 
@@ -66,14 +68,27 @@ std::optional<CaseListing> list_for_case(const std::string& dir, std::size_t lim
   return listing;
 }
 
-// The entry of `dir` equal to `name` ignoring case, first in byte order.
-std::optional<std::string> find_ignoring_case(const std::string& dir, std::string_view name) {
-  std::optional<std::string> best;
+// The entry of `dir` that `name`, not found as written, stands for: by
+// case, or as DOSBox shows it.
+std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
+  FolderEntryFinder finder(name);
   for_each_name(dir, [&](std::string_view candidate) {
-    keep_first_case_match(best, candidate, name);
+    finder.see(candidate);
     return true;
   });
-  return best;
+  return finder.found();
+}
+
+// DOSBox's names of `dir`'s entries; nullptr when it cannot be listed.
+std::shared_ptr<const DosboxFolderNames> dosbox_names_of(const std::string& dir) {
+  auto names = std::make_shared<DosboxFolderNames>();
+  bool listed = for_each_name(dir, [&](std::string_view entry) {
+    names->add(entry);
+    return true;
+  });
+  if (!listed) return nullptr;
+  names->finish();
+  return names;
 }
 
 // The listings kept while a CaseLookupCache lives.
@@ -82,13 +97,20 @@ struct CaseCacheState {
   std::mutex mutex;
   // nullopt: listed once and found too large or unlistable; not kept.
   std::unordered_map<std::string, std::optional<CaseListing>> listings;
+  // DOSBox's names, for the folders where an alias was looked up.
+  std::unordered_map<std::string, std::shared_ptr<const DosboxFolderNames>> dosbox_names;
 };
 
 CaseCacheState* g_case_cache = nullptr;
 
-// Where `component` of `parent` resolves to, from a kept listing; nullopt
-// when no listing of `parent` is kept (the caller looks on disk).
-std::optional<std::string> cached_lookup(const std::string& parent, std::string_view component) {
+// What a kept listing of a folder says of one of its names.
+struct KeptLookup {
+  bool kept = false;                 // false: no listing kept, look on disk
+  std::optional<std::string> match;  // the entry, as written or by case
+};
+
+// Where `component` of `parent` resolves to by case, from a kept listing.
+KeptLookup cached_lookup(const std::string& parent, std::string_view component) {
   CaseCacheState& cache = *g_case_cache;
   std::lock_guard<std::mutex> lock(cache.mutex);
   auto it = cache.listings.find(parent);
@@ -96,12 +118,33 @@ std::optional<std::string> cached_lookup(const std::string& parent, std::string_
     it = cache.listings.emplace(parent, list_for_case(parent, CaseCacheState::kLargestDirectory))
              .first;
   }
-  if (!it->second) return std::nullopt;
+  if (!it->second) return {};
   const CaseListing& listing = *it->second;
   std::string name(component);
-  if (listing.names.count(name) != 0) return name;
+  if (listing.names.count(name) != 0) return {true, name};
   auto match = listing.first_by_upper.find(ascii_upper(name));
-  return match == listing.first_by_upper.end() ? name : match->second;
+  if (match == listing.first_by_upper.end()) return {true, std::nullopt};
+  return {true, match->second};
+}
+
+// The entry DOSBox shows under the alias `component` in `parent`, from the
+// names kept for that folder (made on first need).
+std::optional<std::string> cached_alias_lookup(const std::string& parent,
+                                               std::string_view component) {
+  CaseCacheState& cache = *g_case_cache;
+  std::shared_ptr<const DosboxFolderNames> names;
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto it = cache.dosbox_names.find(parent);
+    if (it == cache.dosbox_names.end()) {
+      it = cache.dosbox_names.emplace(parent, dosbox_names_of(parent)).first;
+    }
+    names = it->second;
+  }
+  if (!names) return std::nullopt;
+  std::optional<std::string_view> host = names->find(component);
+  if (!host) return std::nullopt;
+  return std::string(*host);
 }
 
 }  // namespace
@@ -153,12 +196,15 @@ std::string resolve_host_case(std::string_view host_path) {
     std::string parent = resolved;
     std::string candidate = resolved + std::string(component);
     if (component != "." && component != "..") {
-      std::optional<std::string> kept;
+      KeptLookup kept;
       if (g_case_cache != nullptr) kept = cached_lookup(parent, component);
-      if (kept) {
-        candidate = parent + *kept;
+      if (kept.kept) {
+        if (!kept.match && has_alias_form(component)) {
+          kept.match = cached_alias_lookup(parent, component);
+        }
+        if (kept.match) candidate = parent + *kept.match;
       } else if (!exists(candidate)) {
-        if (auto match = find_ignoring_case(parent, component)) candidate = parent + *match;
+        if (auto match = find_entry(parent, component)) candidate = parent + *match;
       }
     }
     resolved = std::move(candidate);

@@ -9,7 +9,7 @@
 #include <deque>
 #include <string_view>
 
-#include "dos/ascii.h"
+#include "dos/dosbox_names.h"
 
 namespace talvenor {
 namespace {
@@ -32,10 +32,11 @@ void split_into(std::string_view path, std::deque<std::string>& out, bool front)
   }
 }
 
-// The entry of `folder` equal to `name` ignoring case, first in byte order;
-// nullopt with `error` set when the folder cannot be listed (a folder that
-// may be searched but not read has no match).
-std::optional<std::string> find_ignoring_case(int folder, const std::string& name, int& error) {
+// The entry of `folder` that `name`, not found as written, stands for: the
+// first equal to it ignoring case in byte order, or for an alias, the entry
+// DOSBox shows under it; nullopt with `error` set when the folder cannot be
+// listed (a folder that may be searched but not read has no match).
+std::optional<std::string> find_entry(int folder, const std::string& name, int& error) {
   UniqueFd listing = reopen_folder(folder);
   if (!listing.valid()) {
     error = errno;
@@ -47,10 +48,10 @@ std::optional<std::string> find_ignoring_case(int folder, const std::string& nam
     return std::nullopt;
   }
   listing.release();
-  std::optional<std::string> best;
-  while (const dirent* e = ::readdir(dir)) keep_first_case_match(best, e->d_name, name);
+  FolderEntryFinder finder(name);
+  while (const dirent* e = ::readdir(dir)) finder.see(e->d_name);
   ::closedir(dir);
-  return best;
+  return finder.found();
 }
 
 UniqueFd open_start(const char* where) {
@@ -145,7 +146,7 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
     int rc = ::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
     if (rc != 0 && errno == ENOENT && name != "..") {
       int error = 0;
-      if (std::optional<std::string> match = find_ignoring_case(current.get(), name, error)) {
+      if (std::optional<std::string> match = find_entry(current.get(), name, error)) {
         name = std::move(*match);
         rc = ::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
       } else if (error == EMFILE || error == ENFILE || error == ENOMEM) {

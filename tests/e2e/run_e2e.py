@@ -7,7 +7,8 @@ A case is a folder (see README.md beside this file):
                case's scratch tree (optional)
   cwd          the folder, inside the tree, to run in (optional)
   tree/        files copied into the scratch tree (optional)
-  setup        directives that build the rest of the tree (optional):
+  setup        directives that build the rest of the tree (optional; a
+               word in double quotes may hold blanks):
                  filecfg LIST OUT    write OUT from the readable area list LIST
                  size PATH N         a sparse file of N bytes
                  files DIR N EXT [SIZE]  N files F000001.EXT ... in DIR, each
@@ -66,6 +67,7 @@ import os
 import pty
 import resource
 import select
+import shlex
 import shutil
 import signal
 import stat
@@ -103,6 +105,17 @@ def host_path(path):
     return "Z:" + path.replace("/", "\\") if WINDOWS else path
 
 
+def setup_words(line):
+    """A setup line's words; a word in double quotes may hold blanks, and a
+    backslash is a plain character."""
+    lexer = shlex.shlex(line, posix=True)
+    lexer.whitespace_split = True
+    lexer.escape = ""
+    lexer.quotes = '"'
+    words = list(lexer)
+    return words[0], words[1:]
+
+
 def build_tree(case, root, make_filecfg, options):
     tree = os.path.join(case, "tree")
     if os.path.isdir(tree):
@@ -115,8 +128,7 @@ def build_tree(case, root, make_filecfg, options):
     for line in read_lines(os.path.join(case, "setup")):
         if line.startswith("#"):
             continue
-        words = line.split()
-        verb, rest = words[0], words[1:]
+        verb, rest = setup_words(line)
         at = lambda p: os.path.join(root, p)
         if WINDOWS and verb in ("fifo", "link", "chown", "own", "device", "shim", "fsize",
                                 "nofile"):

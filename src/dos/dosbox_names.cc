@@ -1,0 +1,209 @@
+// DOSBox's DOS names for a host folder's entries, built as DOSBox builds
+// them.
+#include "dos/dosbox_names.h"
+
+#include <algorithm>
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+
+#include "dos/ascii.h"
+
+namespace talvenor {
+namespace {
+
+constexpr std::size_t kBaseLength = 8;
+constexpr std::size_t kNameLength = 12;  // 8.3 with its dot
+
+int sign(int compared) { return (compared > 0) - (compared < 0); }
+
+// A name's trailing dot is not part of it ("README." is README), but "."
+// and ".." keep theirs.
+std::string_view without_trailing_dot(std::string_view name) {
+  if (name.size() < 2 || name.back() != '.') return name;
+  if (name == "..") return name;
+  name.remove_suffix(1);
+  return name;
+}
+
+// How DOSBox compares a stem (`name`, the upper-cased name without blanks)
+// with an alias when it numbers a new one: only the characters before the
+// alias's `~`, or as many as the stem's base keeps beside the alias's
+// number when that is more. Anything else compares whole.
+int compare_with_alias(std::string_view name, std::string_view dos) {
+  std::size_t tilde = dos.find('~');
+  if (tilde == std::string_view::npos) return sign(name.compare(dos));
+  std::size_t dot = dos.find('.', tilde);
+  std::size_t number_size = (dot == std::string_view::npos ? dos.size() : dot) - tilde;
+  std::size_t base = std::min(name.find('.'), kBaseLength);
+  std::size_t count = base > tilde + number_size ? base - number_size : tilde;
+  return sign(name.substr(0, count).compare(dos.substr(0, count)));
+}
+
+// Binary search as DOSBox writes it: `at(mid)` compared with the target
+// gives <0, 0 or >0; returns the first place found equal.
+template <typename Compare>
+std::optional<std::size_t> binary_search(std::size_t size, Compare compare) {
+  if (size == 0) return std::nullopt;
+  std::int64_t low = 0;
+  std::int64_t high = static_cast<std::int64_t>(size) - 1;
+  while (low <= high) {
+    std::int64_t mid = (low + high) / 2;
+    int res = compare(static_cast<std::size_t>(mid));
+    if (res > 0) {
+      low = mid + 1;
+    } else if (res < 0) {
+      high = mid - 1;
+    } else {
+      return static_cast<std::size_t>(mid);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool has_alias_form(std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  if (dot != std::string_view::npos) {
+    std::string_view ext = name.substr(dot + 1);
+    if (ext.size() > 3 || ext.find('.') != std::string_view::npos) return false;
+  }
+  std::size_t tilde = base.rfind('~');
+  if (base.size() > kBaseLength || tilde == std::string_view::npos || tilde + 1 == base.size()) {
+    return false;
+  }
+  return std::all_of(base.begin() + static_cast<std::ptrdiff_t>(tilde) + 1, base.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The two lists DOSBox keeps while it reads a folder, as sorted sequences
+// with access by place: every entry by DOS name, and the aliases by DOS
+// name. Among equal names the one added later comes later, as DOSBox
+// inserts each entry before the first greater one.
+struct DosboxFolderNames::Lists {
+  struct ByName {
+    const std::vector<Entry>* entries;
+    bool operator()(std::uint32_t a, std::uint32_t b) const {
+      int c = (*entries)[a].dos.compare((*entries)[b].dos);
+      return c < 0 || (c == 0 && a < b);
+    }
+  };
+  using Sorted =
+      __gnu_pbds::tree<std::uint32_t, __gnu_pbds::null_type, ByName, __gnu_pbds::rb_tree_tag,
+                       __gnu_pbds::tree_order_statistics_node_update>;
+
+  explicit Lists(const std::vector<Entry>* entries)
+      : all(ByName{entries}), aliases(ByName{entries}) {}
+
+  Sorted all;
+  Sorted aliases;
+};
+
+DosboxFolderNames::DosboxFolderNames() : lists_(std::make_unique<Lists>(&entries_)) {}
+
+DosboxFolderNames::~DosboxFolderNames() = default;
+
+std::optional<std::size_t> DosboxFolderNames::find_index(std::string_view dos) const {
+  if (lists_) {
+    const Lists::Sorted& all = lists_->all;
+    std::optional<std::size_t> place = binary_search(all.size(), [&](std::size_t mid) {
+      return sign(dos.compare(entries_[*all.find_by_order(mid)].dos));
+    });
+    if (!place) return std::nullopt;
+    return *all.find_by_order(*place);
+  }
+  std::optional<std::size_t> place = binary_search(by_name_.size(), [&](std::size_t mid) {
+    return sign(dos.compare(entries_[by_name_[mid]].dos));
+  });
+  if (!place) return std::nullopt;
+  return by_name_[*place];
+}
+
+void DosboxFolderNames::add(std::string_view host_name) {
+  std::string upper = ascii_upper(host_name);
+  // Blanks are dropped, and a name that held one gets an alias.
+  std::size_t before = upper.size();
+  upper.erase(std::remove(upper.begin(), upper.end(), ' '), upper.end());
+  bool alias = upper.size() != before;
+  std::string_view name = upper;
+  std::size_t dot = name.find('.');
+  if (dot != std::string_view::npos && name.size() - dot > 4) {
+    // More than three characters from the first dot: an alias, and the
+    // name's leading dots are dropped (".profile" becomes PROFIL~1).
+    name.remove_prefix(std::min(name.find_first_not_of('.'), name.size()));
+    alias = true;
+    dot = name.find('.');
+  }
+  std::size_t base = dot == std::string_view::npos ? name.size() : dot;
+  alias = alias || base > kBaseLength || find_index(without_trailing_dot(name)).has_value();
+
+  Entry entry;
+  entry.host = std::string(host_name);
+  if (alias) {
+    // One more than the number of the last alias whose leading characters
+    // equal this name's, in sorted order.
+    std::uint32_t last = 0;
+    const Lists::Sorted& aliases = lists_->aliases;
+    auto compare = [&](std::size_t mid) {
+      return compare_with_alias(name, entries_[*aliases.find_by_order(mid)].dos);
+    };
+    if (std::optional<std::size_t> place = binary_search(aliases.size(), compare)) {
+      std::size_t at = *place;
+      do {
+        last = entries_[*aliases.find_by_order(at)].number;
+        ++at;
+      } while (at < aliases.size() && compare(at) == 0);
+    }
+    entry.number = last + 1;
+    std::string digits = std::to_string(entry.number);
+    std::size_t kept = base + digits.size() + 1 > kBaseLength
+                           ? kBaseLength - std::min(kBaseLength, digits.size() + 1)
+                           : base;
+    entry.dos = std::string(name.substr(0, kept)) + "~" + digits;
+    if (dot != std::string_view::npos) {
+      entry.dos += name.substr(name.rfind('.'), 4);
+      if (entry.dos.size() > kNameLength) entry.dos.resize(kNameLength);
+    }
+  } else {
+    entry.dos = std::string(name);
+  }
+  entry.dos = std::string(without_trailing_dot(entry.dos));
+
+  auto index = static_cast<std::uint32_t>(entries_.size());
+  entries_.push_back(std::move(entry));
+  if (alias) lists_->aliases.insert(index);
+  lists_->all.insert(index);
+}
+
+void DosboxFolderNames::finish() {
+  if (!lists_) return;
+  by_name_.assign(lists_->all.begin(), lists_->all.end());
+  lists_.reset();
+}
+
+std::optional<std::string_view> DosboxFolderNames::find(std::string_view name) const {
+  std::string dos = ascii_upper(name);
+  std::optional<std::size_t> index = find_index(without_trailing_dot(dos));
+  if (!index) return std::nullopt;
+  return std::string_view(entries_[*index].host);
+}
+
+FolderEntryFinder::FolderEntryFinder(std::string_view component) : component_(component) {
+  if (has_alias_form(component)) names_ = std::make_unique<DosboxFolderNames>();
+}
+
+void FolderEntryFinder::see(std::string_view entry) {
+  keep_first_case_match(by_case_, entry, component_);
+  if (names_) names_->add(entry);
+}
+
+std::optional<std::string> FolderEntryFinder::found() {
+  if (by_case_ || !names_) return by_case_;
+  names_->finish();
+  std::optional<std::string_view> host = names_->find(component_);
+  if (!host) return std::nullopt;
+  return std::string(*host);
+}
+
+}  // namespace talvenor

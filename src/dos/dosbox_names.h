@@ -1,0 +1,88 @@
+// The names DOSBox's DOS shows for the entries of a host folder.
+//
+// DOSBox (0.74) reads a folder once, in the host's listing order, and gives
+// each entry a DOS name as it goes: a name that fits 8.3 is shown
+// upper-cased; a longer one, one holding a blank, one whose part from its
+// first dot is more than four characters, and one whose upper-cased form an
+// earlier entry already shows, get an alias BASE~N[.EXT]. N counts per
+// stem: one more than the number of the last alias, in DOSBox's sorted
+// list of aliases, whose leading characters equal the stem's. Both lists
+// are kept sorted by name as DOSBox keeps them, and every look-up is a
+// binary search over them, as in DOSBox, so that even where two entries
+// end up with one name (a real UTILIT~1 listed before the long name that
+// takes UTILIT~1 too) the same entry is found.
+//
+// A board's files (FILECFG.DAT, the control file) hold these names, so a
+// DOS path component not found as written nor by case, with an alias's
+// form, is looked up here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvenor {
+
+// True when `name` has the form of an alias DOSBox makes: a base of at most
+// eight characters that ends in `~` and decimal digits, then nothing or a
+// dot and at most three characters.
+bool has_alias_form(std::string_view name);
+
+class DosboxFolderNames {
+ public:
+  DosboxFolderNames();
+  ~DosboxFolderNames();
+  // The working lists refer to the entries by place: not to be copied or
+  // moved.
+  DosboxFolderNames(const DosboxFolderNames&) = delete;
+  DosboxFolderNames& operator=(const DosboxFolderNames&) = delete;
+
+  // Takes the folder's next entry in the host's listing order, "." and ".."
+  // included where the host lists them (they take part in the searches).
+  void add(std::string_view host_name);
+  // Ends the listing: the working lists give way to one sorted array.
+  void finish();
+
+  std::size_t size() const { return entries_.size(); }
+  // The DOS name given to the `index`-th entry added.
+  std::string_view dos_name(std::size_t index) const { return entries_[index].dos; }
+  // The host name DOSBox finds under `name` (in any case); nullopt when it
+  // finds none.
+  std::optional<std::string_view> find(std::string_view name) const;
+
+ private:
+  struct Entry {
+    std::string host;
+    std::string dos;
+    std::uint32_t number = 0;  // the alias's N, 0 for a plain name
+  };
+  struct Lists;
+
+  std::optional<std::size_t> find_index(std::string_view dos) const;
+
+  std::vector<Entry> entries_;
+  std::unique_ptr<Lists> lists_;        // while entries are being added
+  std::vector<std::uint32_t> by_name_;  // after finish()
+};
+
+// Finds what a DOS path component not found as written names among its
+// folder's entries, seen one by one in the host's listing order: the first
+// equal to it ignoring case, in byte order; else, for a component of an
+// alias's form, the entry DOSBox shows under it.
+class FolderEntryFinder {
+ public:
+  explicit FolderEntryFinder(std::string_view component);
+  void see(std::string_view entry);
+  std::optional<std::string> found();
+
+ private:
+  std::string component_;
+  std::optional<std::string> by_case_;
+  std::unique_ptr<DosboxFolderNames> names_;  // for a component of alias form
+};
+
+}  // namespace talvenor

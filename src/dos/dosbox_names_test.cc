@@ -1,0 +1,110 @@
+#include "dos/dosbox_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace talvenor {
+namespace {
+
+struct Listing {
+  const char* what;
+  std::vector<std::string> order;                          // the host's listing order
+  std::vector<std::string> shown;                          // DOSBox 0.74's names, entry by entry
+  std::vector<std::pair<std::string, std::string>> found;  // name -> host entry
+};
+
+// Each listing was read by DOSBox 0.74-3 itself (DIR of the folder, then
+// DIR of each name shown), in this listing order.
+const Listing kListings[] = {
+    {"long, blank-holding, multi-dot, case-variant and alias-like names",
+     {".",
+      "..",
+      "Utilities 2024",
+      "My.Long.Dir.Name",
+      "adventure2",
+      "adventure",
+      "abcdefgh~1xx",
+      "a.b.c",
+      "adventurous",
+      "Caf\xc3\xa9 Games",
+      ".adventure_cfg",
+      "UTILIT~1",
+      "readme.",
+      "README.TXTX",
+      "advent1x",
+      "ab~1",
+      "Games",
+      "...abc",
+      "games",
+      "Ad Ventures",
+      "ab cd"},
+     {".",        "..",       "UTILIT~1",       "MY~1.NAM", "ADVENT~1", "ADVENT~2", "ABCDEF~1",
+      "A.B.C",    "ADVENT~3", "CAF\xc3\xa9G~1", "ADVENT~4", "UTILIT~2", "README",   "README~1.TXT",
+      "ADVENT1X", "AB~1",     "GAMES",          "ABC~1",    "GAMES~1",  "ADVENT~5", "ABCD~1"},
+     {{"advent~3", "adventurous"},
+      {"ADVENT~4", ".adventure_cfg"},  // a hidden entry takes a number too
+      {"UTILIT~1", "Utilities 2024"},  // the real UTILIT~1 is shown as UTILIT~2
+      {"UTILIT~2", "UTILIT~1"},
+      {"GAMES~1", "games"},
+      {"my~1.nam", "My.Long.Dir.Name"},
+      {"README~1.TXT", "README.TXTX"},
+      {"ABC~1", "...abc"},
+      {"ADVENT~6", ""}}},
+    {"ten and more aliases of one stem, one real name among them",
+     {".", "..", "longname1", "longname2", "longname3", "longname4", "longname5", "longname6",
+      "longname7", "longname8", "longname9", "LONGN~10", "longname10", "longname11"},
+     {".", "..", "LONGNA~1", "LONGNA~2", "LONGNA~3", "LONGNA~4", "LONGNA~5", "LONGNA~6", "LONGNA~7",
+      "LONGNA~8", "LONGNA~9", "LONGN~10", "LONGN~10", "LONGN~11"},
+     {{"LONGNA~9", "longname9"},
+      {"LONGN~10", "longname10"},  // of two entries shown alike, DOSBox finds this one
+      {"LONGN~11", "longname11"}}},
+    {"a real alias-like name listed before the long name",
+     {".", "..", "UTILIT~1", "Utilities 2024"},
+     {".", "..", "UTILIT~1", "UTILIT~1"},
+     {{"UTILIT~1", "UTILIT~1"}, {"UTILIT~2", ""}}},
+};
+
+TEST(DosboxFolderNames, NamesAndLookupsAsDosboxShowsThem) {
+  for (const Listing& listing : kListings) {
+    SCOPED_TRACE(listing.what);
+    DosboxFolderNames names;
+    for (const std::string& entry : listing.order) names.add(entry);
+    names.finish();
+    ASSERT_EQ(names.size(), listing.shown.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(names.dos_name(i), listing.shown[i]) << listing.order[i];
+    }
+    for (const auto& [name, host] : listing.found) {
+      std::optional<std::string_view> entry = names.find(name);
+      EXPECT_EQ(entry.value_or(""), host) << name;
+    }
+  }
+}
+
+TEST(DosboxFolderNames, FinderPrefersTheCaseRuleAndNeedsTheAliasForm) {
+  auto find = [](std::string component, std::vector<std::string> entries) {
+    FolderEntryFinder finder(component);
+    for (const std::string& e : entries) finder.see(e);
+    return finder.found().value_or("-");
+  };
+  // "ADVENT~1" exists by case: the case rule answers first.
+  EXPECT_EQ(find("advent~1", {"adventure", "Advent~1"}), "Advent~1");
+  EXPECT_EQ(find("ADVENT~1", {"adventure", "other"}), "adventure");
+  EXPECT_EQ(find("ADVENTURE", {"adventure x"}), "-");  // not of an alias's form
+  EXPECT_EQ(find("ADVENT~2", {"adventure"}), "-");
+}
+
+TEST(DosboxFolderNames, AliasForm) {
+  const std::pair<const char*, bool> cases[] = {
+      {"ADVENT~1", true},   {"adven~12", true},   {"MY~1.NAM", true}, {"~1.TXT", true},
+      {"A~1.", true},       {"ADVENTU~1", false}, {"ADVENT~", false}, {"ADVENT~X", false},
+      {"AB~1.TEXT", false}, {"AB~1.T.X", false},  {"ADVENT", false},  {"A~1B", false},
+      {"advent~12", false},
+  };
+  for (const auto& [name, form] : cases) EXPECT_EQ(has_alias_form(name), form) << name;
+}
+
+}  // namespace
+}  // namespace talvenor
