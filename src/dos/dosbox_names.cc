@@ -34,7 +34,7 @@ int compare_with_alias(std::string_view name, std::string_view dos) {
   if (tilde == std::string_view::npos) return sign(name.compare(dos));
   std::size_t dot = dos.find('.', tilde);
   std::size_t number_size = (dot == std::string_view::npos ? dos.size() : dot) - tilde;
-  std::size_t base = std::min(name.find('.'), kBaseLength);
+  std::size_t base = std::min(std::min(name.find('.'), name.size()), kBaseLength);
   std::size_t count = base > tilde + number_size ? base - number_size : tilde;
   return sign(name.substr(0, count).compare(dos.substr(0, count)));
 }

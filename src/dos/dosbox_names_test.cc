@@ -60,6 +60,14 @@ const Listing kListings[] = {
      {{"LONGNA~9", "longname9"},
       {"LONGN~10", "longname10"},  // of two entries shown alike, DOSBox finds this one
       {"LONGN~11", "longname11"}}},
+    {"short stems numbered in turn",
+     {".", "..", "a b", "A B", "x y z", "X Y Z"},
+     {".", "..", "AB~1", "AB~2", "XYZ~1", "XYZ~2"},
+     {{"AB~2", "A B"}, {"xyz~1", "x y z"}}},
+    {"a stem without a dot, after a longer stem's alias that sorts first",
+     {".", "..", "ab 2024", "a b", "A B", "ab"},
+     {".", "..", "AB2024~1", "AB~1", "AB~1", "AB"},  // DOSBox's search misses its own AB~1
+     {{"AB~1", "a b"}, {"AB~2", ""}, {"AB", "ab"}}},
     {"a real alias-like name listed before the long name",
      {".", "..", "UTILIT~1", "Utilities 2024"},
      {".", "..", "UTILIT~1", "UTILIT~1"},

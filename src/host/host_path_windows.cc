@@ -1,9 +1,37 @@
 // DOS paths on Windows, where a DOS path already is a host path and names
 // have no case.
+#include <windows.h>
+
 #include "dos/cp437.h"
+#include "dos/dosbox_names.h"
 #include "host/host_path.h"
+#include "host/wide_windows.h"
 
 namespace talvenor {
+namespace {
+
+// The entry of `folder` that a component of an alias's form names: one
+// whose own (long) name it is, whatever the case, else the one DOSBox shows
+// under it, the folder read in the file system's listing order as DOSBox
+// reads it. Windows's own short names play no part: they need not be
+// DOSBox's.
+std::optional<std::string> find_alias_target(const std::string& folder, std::string_view name) {
+  std::string pattern = folder.empty() ? std::string(".\\") : folder;
+  if (pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileExW(wide(pattern).c_str(), FindExInfoBasic, &data,
+                                 FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+  FolderEntryFinder finder(name);
+  do {
+    finder.see(narrow(data.cFileName));
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return finder.found();
+}
+
+}  // namespace
 
 const char kHostSeparator = '\\';
 
@@ -26,9 +54,23 @@ std::string host_path_text(std::string_view dos_text) {
   return host;
 }
 
-// The file system finds names whatever their case: nothing to look up.
+// The file system finds names whatever their case; only components of an
+// alias's form are looked up, among DOSBox's names.
 std::string resolve_host_case(std::string_view host_path) {
-  return host_path.empty() ? std::string(".") : std::string(host_path);
+  if (host_path.empty()) return ".";
+  std::string resolved;
+  std::size_t pos = 0;
+  while (pos <= host_path.size()) {
+    std::size_t end = host_path.find_first_of("\\/", pos);
+    if (end == std::string_view::npos) end = host_path.size();
+    std::string_view component = host_path.substr(pos, end - pos);
+    std::optional<std::string> target;
+    if (has_alias_form(component)) target = find_alias_target(resolved, component);
+    resolved += target ? std::string_view(*target) : component;
+    if (end < host_path.size()) resolved += host_path[end];
+    pos = end + 1;
+  }
+  return resolved;
 }
 
 CaseLookupCache::CaseLookupCache() = default;
