@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace talvenor {
 namespace {
 
@@ -49,6 +52,23 @@ TEST(DosboxConfig, AutoexecMountsAndQuick) {
   EXPECT_EQ(folder('Y'), "-");
   EXPECT_EQ(config.quick, "C:\\BBS\\QBBS");
   EXPECT_EQ(config.quick_line, 23u);
+}
+
+// A file DOSBox 0.74-3 wrote itself (config -writeconf): every section of
+// its settings with their comments, the [autoexec] section last.
+TEST(DosboxConfig, WrittenByDosbox) {
+  std::ifstream in(std::string(TALVENOR_SOURCE_DIR) +
+                   "/fuzz/corpus/dosbox_config/written_by_dosbox_0.74.conf");
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_GT(text.str().size(), 10000u);
+  DosboxConfig config = parse_dosbox_config(text.str(), "/etc", std::nullopt);
+  ASSERT_TRUE(config.drives[2] && config.drives[3] && config.drives[4]);
+  EXPECT_EQ(config.drives[2]->host_folder, "/srv/bbs/c");
+  EXPECT_EQ(config.drives[3]->host_folder, "/srv/bbs/d");
+  EXPECT_TRUE(config.drives[4]->disk_image);
+  EXPECT_EQ(config.quick, "C:\\QBBS");
+  for (std::size_t i = 5; i < config.drives.size(); ++i) EXPECT_FALSE(config.drives[i]);
 }
 
 // The environment wins; the file fills in what it leaves unset.
