@@ -8,6 +8,7 @@ demo=$(cd "$(dirname "$0")/demo" && pwd)
 rm -rf "$out"
 mkdir -p "$out/c/qbbs/txt"
 cp "$demo/TALVENOR.CTL" "$out/c/qbbs/"
+cp "$demo/dosbox.conf" "$out/"
 "$make_filecfg" "$demo/areas.txt" "$out/c/qbbs/FILECFG.DAT"
 
 # Sizes follow a fixed formula, so every run makes the same tree.
@@ -25,7 +26,8 @@ truncate -s 654321 "$out/c/files/games/Space Battle Deluxe.zip"
 
 cd "$out/c/qbbs"
 status=0
-TALVENOR_DRIVE_C="$out/c" QUICK='C:\QBBS' "$talvenor" || status=$?
+# The drives and QUICK come from the board's DOSBox configuration.
+"$talvenor" --dosbox="$out/dosbox.conf" || status=$?
 echo
 echo "talvenor exited with $status; the bulletins are in $out/c/qbbs/txt:"
 ls -l "$out/c/qbbs/txt/"

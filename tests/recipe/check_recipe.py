@@ -2,11 +2,11 @@
 """The README's nightly recipe, as a new sysop follows it.
 
   check_recipe.py --talvenor BIN --make-filecfg BIN cron
-      Copies the shipped contrib/systemd/board.env with its folders pointed
-      at a demo board, takes the README's cron line word for word (its
-      paths of the board, the env file and the program replaced by the
-      test's own), runs it with /bin/sh as cron would, and checks that the
-      bulletins are written.
+      Puts the shipped demo DOSBox configuration beside a demo board, takes
+      the README's cron line word for word (its paths of the board, the
+      DOSBox configuration and the program replaced by the test's own),
+      runs it with /bin/sh as cron would, and checks that the bulletins are
+      written.
   check_recipe.py units
       systemd-analyze security --offline=yes rates every shipped unit at
       2.0 or lower (skipped where systemd-analyze is missing).
@@ -41,18 +41,13 @@ def check_cron(talvenor, make_filecfg):
     root = tempfile.mkdtemp(prefix="talvenor-recipe-")
     try:
         qbbs = check_json.make_board("demo", root, make_filecfg)
-        env_file = os.path.join(root, "board.env")
-        shipped = open(os.path.join(SOURCE, "contrib", "systemd", "board.env")).read()
-        # Only the host folders change; the DOS values stay as shipped.
-        board = shipped.replace("'/srv/bbs/cdrom'", "'%s'" % os.path.join(root, "cdrom"))
-        board = board.replace("'/srv/bbs/c'", "'%s'" % os.path.join(root, "c"))
-        if board == shipped:
-            return "board.env maps no drive to /srv/bbs/c"
-        with open(env_file, "w") as f:
-            f.write(board)
+        # The board's DOSBox configuration is the shipped demo's: drive C is
+        # the folder c beside it, QUICK is C:\QBBS.
+        conf = os.path.join(root, "dosbox.conf")
+        shutil.copy(os.path.join(SOURCE, "examples", "demo", "dosbox.conf"), conf)
         line = readme_cron_line()
         command = line.split(None, 5)[5]  # the schedule's five fields go
-        for old, new in (("/srv/bbs/c/qbbs", qbbs), ("/etc/talvenor/board.env", env_file),
+        for old, new in (("/srv/bbs/c/qbbs", qbbs), ("/srv/bbs/dosbox.conf", conf),
                          ("/usr/bin/talvenor", talvenor)):
             if old not in command:
                 return "the cron line names no %s: %s" % (old, line)
