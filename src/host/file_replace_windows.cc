@@ -9,6 +9,7 @@
 #include "dos/ascii.h"
 #include "host/file_replace.h"
 #include "host/files.h"
+#include "host/temporary_windows.h"
 #include "host/wide_windows.h"
 #include "host/write_all_windows.h"
 
@@ -16,8 +17,9 @@ namespace talvenor {
 namespace {
 
 // The temporary file's name while it exists, for the console handler,
-// which runs in a thread of its own.
-wchar_t g_pending_name[MAX_PATH * 4];
+// which runs in a thread of its own (room for the longest path Windows
+// takes).
+wchar_t g_pending_name[32768];
 std::atomic<bool> g_pending{false};
 
 void register_pending(const std::wstring& name) {
@@ -107,12 +109,10 @@ ReplaceResult replace_one(const std::string& path, std::string_view contents) {
     if (temp.back() != L'\\' && temp.back() != L'/') temp += L'\\';
     temp += wide(std::string(kTemporaryPrefix) + std::to_string(GetCurrentProcessId()) + "-" +
                  std::to_string(++counter));
-    h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
+    h = create_pending_temporary(temp);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
       return system_failure(ReplaceStatus::kOpenError, GetLastError());
     }
-    if (h != INVALID_HANDLE_VALUE) register_pending(temp);
   }
   if (h == INVALID_HANDLE_VALUE) return open_error("no temporary file could be made");
   bool ok = write_all(h, contents) && FlushFileBuffers(h);
@@ -126,9 +126,20 @@ ReplaceResult replace_one(const std::string& path, std::string_view contents) {
     return system_failure(ReplaceStatus::kWriteError, write_error);
   }
   // ReplaceFileW keeps the old file's attributes and security; where it
-  // cannot be used (a new file, some shares), a write-through rename.
+  // cannot be used (a new file, some shares), a write-through rename, the
+  // old file's attributes (hidden, system, archive...) first given to the
+  // new one, or nothing is replaced.
   bool replaced = have_old && ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  if (!replaced && have_old) {
+    DWORD kept = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                               FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (!SetFileAttributesW(temp.c_str(), kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept)) {
+      DWORD error = GetLastError();
+      discard(temp);
+      return system_failure(ReplaceStatus::kWriteError, error);
+    }
+  }
   if (!replaced && !MoveFileExW(temp.c_str(), target.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD error = GetLastError();
@@ -243,6 +254,13 @@ std::optional<std::string> cannot_replace(const std::string& path) {
 ReplaceStatus replace_file(const std::string& path, std::string_view contents) {
   FileWriter writer;
   return writer.replace(path, contents).status;
+}
+
+HANDLE create_pending_temporary(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) register_pending(path);
+  return h;
 }
 
 void remove_pending_temporary() noexcept {

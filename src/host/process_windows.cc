@@ -9,6 +9,7 @@
 #include "dos/cp437.h"
 #include "host/file_replace.h"
 #include "host/process.h"
+#include "host/temporary_windows.h"
 #include "host/write_all_windows.h"
 
 // The wide command line as msvcrt splits it.
@@ -28,13 +29,7 @@ void restore_console() {
   if (g_error_mode_saved) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), g_previous_error_mode);
 }
 
-// Ctrl+C, Ctrl+Break, closing the console: remove the temporary file being
-// written; the default handler then ends the process.
-BOOL WINAPI on_console_event(DWORD) {
-  remove_pending_temporary();
-  restore_console();
-  return FALSE;
-}
+BOOL WINAPI on_console_event(DWORD) { end_on_console_interrupt(); }
 
 [[noreturn]] void on_terminate() {
   restore_console();
@@ -44,6 +39,15 @@ BOOL WINAPI on_console_event(DWORD) {
 }
 
 }  // namespace
+
+void end_on_console_interrupt() {
+  remove_pending_temporary();
+  restore_console();
+  // Not ExitProcess: the other threads stop where they are, and nothing of
+  // theirs (a lock they hold) is waited for.
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  ExitProcess(STATUS_CONTROL_C_EXIT);  // not reached
+}
 
 void prepare_process(std::string_view out_of_memory_text) {
   g_out_of_memory_text = out_of_memory_text;
