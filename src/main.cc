@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
   if (c1_controls) shown_output = &c1_safe_output;
   EnvLookup env = process_environment();
   Console::Options console_options;
-  console_options.form =
-      Console::form_for(is_terminal(kStandardError), env("NO_COLOR"), env("TERM"));
+  console_options.form = Console::form_for(is_terminal(kStandardError), console_takes_escapes(),
+                                           env("NO_COLOR"), env("TERM"));
   console_options.utf8 = locale_is_utf8();
   console_options.c1_controls = c1_controls;
   Console console(console_output, console_options);

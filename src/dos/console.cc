@@ -4,9 +4,11 @@
 
 namespace talvenor {
 
-ConsoleForm Console::form_for(bool is_terminal, const std::optional<std::string>& no_color,
+ConsoleForm Console::form_for(bool is_terminal, bool takes_escapes,
+                              const std::optional<std::string>& no_color,
                               const std::optional<std::string>& term) {
   if (!is_terminal) return ConsoleForm::kLog;
+  if (!takes_escapes) return ConsoleForm::kPlainTerminal;
   if (no_color && !no_color->empty()) return ConsoleForm::kPlainTerminal;
   if (term == "dumb") return ConsoleForm::kPlainTerminal;
   return ConsoleForm::kColourTerminal;

@@ -46,9 +46,12 @@ class Console {
   Console(Output& out, Options options) : out_(out), options_(options) {}
 
   // The form for a console on standard error: a colour terminal when it is a
-  // terminal, NO_COLOR is unset or empty and TERM is not "dumb"; a plain
-  // terminal when only the colour is unwanted; the log form otherwise.
-  static ConsoleForm form_for(bool is_terminal, const std::optional<std::string>& no_color,
+  // terminal that acts on escape sequences, NO_COLOR is unset or empty and
+  // TERM is not "dumb"; a plain terminal when only the colour is unwanted or
+  // cannot be shown (a console without virtual-terminal mode would print
+  // the escapes as text); the log form otherwise.
+  static ConsoleForm form_for(bool is_terminal, bool takes_escapes,
+                              const std::optional<std::string>& no_color,
                               const std::optional<std::string>& term);
 
   // --quiet, known once the command line is read.

@@ -7,20 +7,21 @@ namespace {
 
 TEST(Console, FormForTheHost) {
   struct Case {
-    bool terminal;
+    bool terminal, escapes;
     std::optional<std::string> no_color, term;
     ConsoleForm form;
   } cases[] = {
-      {true, std::nullopt, "xterm", ConsoleForm::kColourTerminal},
-      {true, "", std::nullopt, ConsoleForm::kColourTerminal},
-      {true, "1", "xterm", ConsoleForm::kPlainTerminal},
-      {true, std::nullopt, "dumb", ConsoleForm::kPlainTerminal},
-      {false, std::nullopt, "xterm", ConsoleForm::kLog},
-      {false, "1", "dumb", ConsoleForm::kLog},
+      {true, true, std::nullopt, "xterm", ConsoleForm::kColourTerminal},
+      {true, true, "", std::nullopt, ConsoleForm::kColourTerminal},
+      {true, true, "1", "xterm", ConsoleForm::kPlainTerminal},
+      {true, true, std::nullopt, "dumb", ConsoleForm::kPlainTerminal},
+      {true, false, std::nullopt, "xterm", ConsoleForm::kPlainTerminal},  // no VT mode
+      {false, true, std::nullopt, "xterm", ConsoleForm::kLog},
+      {false, false, "1", "dumb", ConsoleForm::kLog},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Console::form_for(c.terminal, c.no_color, c.term), c.form)
-        << c.terminal << c.no_color.value_or("-") << c.term.value_or("-");
+    EXPECT_EQ(Console::form_for(c.terminal, c.escapes, c.no_color, c.term), c.form)
+        << c.terminal << c.escapes << c.no_color.value_or("-") << c.term.value_or("-");
   }
 }
 

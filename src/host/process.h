@@ -37,6 +37,11 @@ void prepare_process(std::string_view out_of_memory_text);
 // the command line is taken as UTF-16, whatever the ANSI code page.
 std::vector<std::string> command_line_words(int argc, char** argv);
 
+// Whether a terminal on standard error acts on escape sequences: always on
+// Linux; on Windows, whether prepare_process could switch the console to
+// virtual-terminal mode (older consoles cannot, and would print them).
+bool console_takes_escapes();
+
 // Whether std::terminate was reached for want of memory (see above): the
 // current exception is a std::bad_alloc, or there is none because the
 // exception itself could not be made.

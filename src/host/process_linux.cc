@@ -78,6 +78,8 @@ void prepare_process(std::string_view out_of_memory_text) {
   }
 }
 
+bool console_takes_escapes() { return true; }
+
 unsigned available_processors() {
   cpu_set_t set;
   CPU_ZERO(&set);

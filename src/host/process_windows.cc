@@ -23,6 +23,7 @@ std::string_view g_out_of_memory_text;
 UINT g_previous_code_page = 0;
 DWORD g_previous_error_mode = 0;
 bool g_error_mode_saved = false;
+bool g_virtual_terminal = false;
 
 void restore_console() {
   if (g_previous_code_page != 0) SetConsoleOutputCP(g_previous_code_page);
@@ -63,10 +64,16 @@ void prepare_process(std::string_view out_of_memory_text) {
   if (GetConsoleMode(error, &mode)) {
     g_previous_error_mode = mode;
     g_error_mode_saved = true;
-    SetConsoleMode(error, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    DWORD wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    // An older console refuses the mode (or leaves it off): no colour then.
+    DWORD now = 0;
+    g_virtual_terminal = SetConsoleMode(error, wanted) && GetConsoleMode(error, &now) &&
+                         (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
   }
   std::atexit(restore_console);
 }
+
+bool console_takes_escapes() { return g_virtual_terminal; }
 
 unsigned available_processors() {
   DWORD_PTR process_mask = 0;
