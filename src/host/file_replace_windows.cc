@@ -84,7 +84,7 @@ const char* refused_name(const std::wstring& target, DWORD attributes) {
 }
 
 ReplaceResult replace_one(const std::string& path, std::string_view contents) {
-  std::wstring target = wide(path);
+  std::wstring target = wide_path(path);
   const std::string shown = absolute_host_path(path);
   auto open_error = [&](std::string what) {
     return ReplaceResult{ReplaceStatus::kOpenError, shown + ": " + what};
@@ -196,7 +196,7 @@ FileWriter::FileWriter(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wa
 FileWriter::~FileWriter() = default;
 
 ReplaceResult FileWriter::replace(const std::string& path, std::string_view contents) {
-  std::wstring folder = directory_of_wide(wide(path));
+  std::wstring folder = directory_of_wide(wide_path(path));
   if (!held_ ||
       CompareStringOrdinal(held_->folder.c_str(), -1, folder.c_str(), -1, TRUE) != CSTR_EQUAL) {
     held_.reset();  // one folder's lock at a time
@@ -228,7 +228,7 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
 }
 
 std::optional<std::string> cannot_replace(const std::string& path) {
-  std::wstring target = wide(path);
+  std::wstring target = wide_path(path);
   const std::string shown = absolute_host_path(path);
   if (const char* refused = refused_name(target, GetFileAttributesW(target.c_str()))) {
     return shown + ": " + refused;

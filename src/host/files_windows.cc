@@ -39,6 +39,23 @@ InputFile::~InputFile() {
   if (handle_ != -1) CloseHandle(as_handle(handle_));
 }
 
+std::wstring wide_path(std::string_view utf8) {
+  constexpr std::size_t kLongPath = 248;
+  std::wstring in = wide(utf8);
+  if (in.size() < kLongPath || in.starts_with(L"\\\\?\\") || in.starts_with(L"\\\\.\\")) {
+    return in;
+  }
+  DWORD n = GetFullPathNameW(in.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return in;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(in.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return in;
+  full.resize(n);
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;  // a device
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 std::string absolute_host_path(const std::string& path) {
   std::wstring in = wide(path);
   DWORD n = GetFullPathNameW(in.c_str(), 0, nullptr, nullptr);
@@ -72,7 +89,7 @@ InputFile::Open InputFile::open(const std::string& path) {
     return outcome;
   };
   // Shared for reading and writing: the BBS may have the file open.
-  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ,
+  HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail(system_error_text(GetLastError()));
@@ -115,7 +132,7 @@ struct DirectoryScan::Handle {
 };
 
 DirectoryScan::DirectoryScan(const std::string& path) {
-  std::wstring directory = wide(path);
+  std::wstring directory = wide_path(path);
   DWORD attributes = GetFileAttributesW(directory.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error_ = list_error(GetLastError());

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/file_replace.h"
+#include "host/files.h"
 #include "host/host_path.h"
 #include "host/wide_windows.h"
 #include "temp_tree.h"
@@ -24,6 +25,56 @@ TEST(DosPath, WindowsForms) {
   };
   for (const Case& c : cases) EXPECT_EQ(map_dos_path(c.dos, env), c.host) << c.dos;
   EXPECT_EQ(resolve_host_case("D:\\Bbs\\qbbs"), "D:\\Bbs\\qbbs");  // no case lookup
+}
+
+// A component of an alias's form names what DOSBox shows under it; any
+// other stays as written, the file system finding it whatever its case.
+TEST(DosPath, DosboxAliasesAmongTheLongNames) {
+  testing::TempTree tree;
+  tree.file("Adventure Games/CAVE.ZIP", "x");
+  tree.dir("Utilities for DOS");
+  std::string root = tree.path("");
+  EXPECT_EQ(resolve_host_case(root + "ADVENT~1\\cave.zip"), root + "Adventure Games\\cave.zip");
+  EXPECT_EQ(resolve_host_case(root + "utilit~1"), root + "Utilities for DOS");
+  EXPECT_EQ(resolve_host_case(root + "ADVENT~2"), root + "ADVENT~2");  // no second one
+}
+
+TEST(LongPaths, PrefixedFromMaxPathOn) {
+  std::string component(50, 'a');
+  std::string deep = "C:\\BBS";
+  for (int i = 0; i < 6; ++i) deep += "\\" + component;               // 307 characters
+  EXPECT_EQ(wide_path("C:\\BBS\\FILES.ASC"), L"C:\\BBS\\FILES.ASC");  // short: as it is
+  EXPECT_EQ(wide_path(deep), L"\\\\?\\" + wide(deep));
+  EXPECT_EQ(wide_path("C:/BBS/x/.." + deep.substr(6)), L"\\\\?\\" + wide(deep));  // made whole
+  EXPECT_EQ(wide_path("\\\\nas\\bbs" + deep.substr(6)),
+            L"\\\\?\\UNC\\nas\\bbs" + wide(deep.substr(6)));
+  EXPECT_EQ(wide_path(("\\\\?\\" + deep)), L"\\\\?\\" + wide(deep));  // already whole
+}
+
+// A bulletin in a folder whose path is 300 characters and more is written,
+// listed and read back (Windows without the prefix would refuse it).
+TEST(LongPaths, BulletinInADeepFolder) {
+  testing::TempTree tree;
+  std::string folder = tree.path("bbs");
+  while (folder.size() < 300) folder += "\\" + std::string(40, 'f');
+  std::string made;
+  for (std::size_t pos = 0; pos != std::string::npos;) {
+    pos = folder.find('\\', pos + 1);
+    made = folder.substr(0, pos);
+    CreateDirectoryW(wide_path(made).c_str(), nullptr);
+  }
+  ASSERT_NE(GetFileAttributesW(wide_path(folder).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(replace_file(folder + "\\FILES.ASC", "bulletin"), ReplaceStatus::kOk);
+  EXPECT_EQ(replace_file(folder + "\\FILES.ASC", "bulletin 2"), ReplaceStatus::kOk);
+  DirectoryScan scan(folder);
+  ASSERT_TRUE(scan.ok());
+  std::optional<std::uint64_t> size;
+  while (const char* name = scan.next()) {
+    if (std::string(name) == "FILES.ASC") size = scan.regular_file_size();
+  }
+  EXPECT_EQ(size, 10u);
+  InputFile in;
+  EXPECT_EQ(in.open(folder + "\\FILES.ASC"), InputFile::Open::kOk);
 }
 
 TEST(ReplaceFile, DeviceNamesAndFoldersAreNoBulletin) {

@@ -21,4 +21,11 @@ inline std::string narrow(std::wstring_view text) {
       std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
+// A host path for the wide file API. One of 248 characters or more (where
+// CreateDirectory's and, near it, every call's MAX_PATH limit begin) is made
+// absolute and given the \\?\ prefix (\\?\UNC\ for a share), which
+// lifts the limit on every Windows version; a shorter one stays as it is,
+// so that what Windows does with it is unchanged.
+std::wstring wide_path(std::string_view utf8);
+
 }  // namespace talvenor
