@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <optional>
+#include <string_view>
 
 namespace talvenor {
 
@@ -13,5 +14,15 @@ std::optional<std::tm> host_local_time(std::time_t instant);
 // The local time's offset from UTC at `instant`, in seconds east of UTC
 // (TZ applies); nullopt when the host cannot tell.
 std::optional<long> utc_offset(std::time_t instant);
+
+// Whether the host's C library reads this TZ value right. glibc reads every
+// form (zone names such as Europe/Helsinki, POSIX rules); msvcrt only
+// XXX[+|-]h[:mm[:ss]][YYY] (three letters, an offset, a daylight name) and
+// silently misreads any other.
+bool host_reads_time_zone(std::string_view tz);
+
+// Stops using TZ: local time is then the system's own time zone (the
+// Windows time zone; on Linux, /etc/localtime).
+void use_system_time_zone();
 
 }  // namespace talvenor

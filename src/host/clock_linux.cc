@@ -1,4 +1,6 @@
 // The host clock and local time, on Linux.
+#include <stdlib.h>
+
 #include "host/clock.h"
 
 namespace talvenor {
@@ -15,6 +17,13 @@ std::optional<long> utc_offset(std::time_t instant) {
   ::tzset();
   if (::localtime_r(&instant, &out) == nullptr) return std::nullopt;
   return out.tm_gmtoff;
+}
+
+bool host_reads_time_zone(std::string_view) { return true; }
+
+void use_system_time_zone() {
+  ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace talvenor

@@ -1,9 +1,42 @@
 // The host clock and local time, on Windows.
+#include <stdlib.h>
 #include <time.h>
 
 #include "host/clock.h"
 
 namespace talvenor {
+namespace {
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool host_reads_time_zone(std::string_view tz) {
+  // Three letters, then an optional offset [+|-]h[h][:mm[:ss]], then an
+  // optional three-letter daylight name: "UTC", "EST5EDT", "IST-5:30".
+  std::size_t i = 0;
+  for (; i < 3; ++i) {
+    if (i >= tz.size() || !is_letter(tz[i])) return false;
+  }
+  if (i < tz.size() && (tz[i] == '+' || tz[i] == '-')) ++i;
+  std::size_t hours_end = i;
+  while (hours_end < tz.size() && hours_end - i < 2 && is_digit(tz[hours_end])) ++hours_end;
+  bool has_hours = hours_end > i;
+  i = hours_end;
+  for (int part = 0; part < 2 && has_hours && i < tz.size() && tz[i] == ':'; ++part) {
+    if (i + 2 >= tz.size() || !is_digit(tz[i + 1]) || !is_digit(tz[i + 2])) return false;
+    i += 3;
+  }
+  if (i == tz.size()) return true;
+  if (tz.size() - i != 3) return false;
+  return is_letter(tz[i]) && is_letter(tz[i + 1]) && is_letter(tz[i + 2]);
+}
+
+void use_system_time_zone() {
+  _putenv_s("TZ", "");
+  _tzset();
+}
 
 std::optional<std::tm> host_local_time(std::time_t instant) {
   std::tm out{};

@@ -259,6 +259,14 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     return ExitCode::kSuccess;
   }
 
+  // A TZ the host's C library would misread (msvcrt knows only "EST5EDT"
+  // forms) gives way to the system's own time zone, never a wrong stamp.
+  if (std::optional<std::string> tz = context.env("TZ"); tz && !host_reads_time_zone(*tz)) {
+    use_system_time_zone();
+    console.warning("Warning: TZ=" + shown_text(*tz) +
+                    " is not of a form Windows reads (such as EST5EDT); the Windows time zone "
+                    "is used.");
+  }
   RunInstant instant = choose_run_instant(context.env("SOURCE_DATE_EPOCH"), current_time());
   if (instant.epoch_malformed) {
     console.warning("Warning: SOURCE_DATE_EPOCH is not a valid time; the current time is used.");
