@@ -33,6 +33,21 @@ ListError list_error(DWORD error) {
   }
 }
 
+// Whether `path` itself, or a folder on the way to it, is a file: Windows
+// then reports the path as not found (error 3, or 2 and 123 with a
+// trailing separator), where it is "not a directory", as Linux says.
+bool file_on_the_way(std::wstring path) {
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  while (path.size() > 2 || (path.size() == 2 && path[1] != L':')) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    std::size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut == 0) return false;
+    path.resize(cut);
+  }
+  return false;
+}
+
 }  // namespace
 
 InputFile::~InputFile() {
@@ -135,7 +150,13 @@ DirectoryScan::DirectoryScan(const std::string& path) {
   std::wstring directory = wide_path(path);
   DWORD attributes = GetFileAttributesW(directory.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error_ = list_error(GetLastError());
+    DWORD error = GetLastError();
+    error_ = list_error(error);
+    if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
+         error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY) &&
+        file_on_the_way(directory)) {
+      error_ = ListError::kNotADirectory;
+    }
     return;
   }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -24,6 +24,9 @@ TEST(DosPath, WindowsForms) {
       {"C:\\CAF\x90", "D:\\BBS\\CAF\xc3\x89"},  // code page 437 to UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(map_dos_path(c.dos, env), c.host) << c.dos;
+  // A drive DOSBox mounts as a disk image is never Windows's own drive.
+  EnvLookup image = fixed_environment({{"TALVENOR_DISK_IMAGE_D", "1"}});
+  EXPECT_EQ(map_dos_path("D:\\FILES", image), std::nullopt);
   EXPECT_EQ(resolve_host_case("D:\\Bbs\\qbbs"), "D:\\Bbs\\qbbs");  // no case lookup
 }
 

@@ -37,8 +37,9 @@ A case is a folder (see README.md beside this file):
   tmpfs        present: the scratch tree is on /dev/shm (files up to 2^63-1
                bytes); skipped where there is none
   expected/    rc, stdout, stderr (the scratch tree's path reads @ROOT@), and files/ with every file the tree must
-               hold afterwards, compared byte for byte; NAME.windows, where
-               present, is what a Windows build gives instead, and
+               hold afterwards, compared byte for byte; NAME.windows (an
+               output or a file under files/), where present, is what a
+               Windows build gives instead, and
                NAME.windows-why says why; files.same lists "PATH GOLDEN"
                lines: the file the tree must hold at PATH is ../golden/GOLDEN
                beside this file (one copy of a bulletin many cases write)
@@ -269,16 +270,16 @@ def run_case(case, talvenor, make_filecfg, root, shim_library, jobs):
     elif os.path.exists(os.path.join(case, "closed-stderr")):
         read_end, write_end = os.pipe()
         os.close(read_end)
-        proc = subprocess.run([talvenor] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=write_end, preexec_fn=limit,
-                              timeout=TIMEOUT)
+        proc = subprocess.run(EMULATOR + [talvenor] + args, cwd=cwd, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=write_end,
+                              preexec_fn=limit, timeout=TIMEOUT)
         os.close(write_end)
         stdout, stderr = proc.stdout, b""
     elif os.path.exists(os.path.join(case, "stdout-full")):
         with open("/dev/full", "wb") as full:
-            proc = subprocess.run([talvenor] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=full, stderr=subprocess.PIPE, preexec_fn=limit,
-                                  timeout=TIMEOUT)
+            proc = subprocess.run(EMULATOR + [talvenor] + args, cwd=cwd, env=env,
+                                  stdin=subprocess.DEVNULL, stdout=full, stderr=subprocess.PIPE,
+                                  preexec_fn=limit, timeout=TIMEOUT)
         stdout, stderr = b"", proc.stderr
     else:
         proc = subprocess.run(EMULATOR + [talvenor] + args, cwd=cwd, env=env,
@@ -370,7 +371,7 @@ def main():
     WINDOWS = opts.windows
     EMULATOR = [opts.emulator] if opts.emulator else []
     if WINDOWS:
-        for marker in ("posix-only", "tty", "closed-stderr", "stdout-full"):
+        for marker in ("posix-only", "tty"):
             if os.path.exists(os.path.join(case, marker)):
                 why = " ".join(read_lines(os.path.join(case, marker))) or marker
                 print("skipped on Windows: " + why)
@@ -407,7 +408,8 @@ def main():
             listed = set()
             if os.path.isdir(files_dir):
                 for dirpath, _, names in os.walk(files_dir):
-                    listed |= {os.path.relpath(os.path.join(dirpath, n), files_dir) for n in names}
+                    listed |= {os.path.relpath(os.path.join(dirpath, n), files_dir) for n in names
+                               if not n.endswith((".windows", ".windows-why"))}
             after = snapshot(root)
             written = {rel for rel in bulletin_files(root) if before.get(rel) != after.get(rel)}
             for rel, golden in same.items():
@@ -448,9 +450,14 @@ def main():
         if os.path.isdir(files_dir):
             for dirpath, _, names in os.walk(files_dir):
                 for n in names:
+                    if n.endswith((".windows", ".windows-why")):
+                        continue
                     rel = os.path.relpath(os.path.join(dirpath, n), files_dir)
                     allowed.add(rel)
-                    want = open(os.path.join(dirpath, n), "rb").read()
+                    want_path = os.path.join(dirpath, n)
+                    if WINDOWS and os.path.exists(want_path + ".windows"):
+                        want_path += ".windows"
+                    want = open(want_path, "rb").read()
                     got_path = os.path.join(root, rel)
                     if not os.path.isfile(got_path):
                         failures.append("missing file: " + rel)
