@@ -17,14 +17,13 @@ std::optional<std::string> map_dos_path(std::string_view dos_path, const EnvLook
       bool separated = host.back() == '/' || host.back() == kHostSeparator ||
                        (dos_path.size() > 2 && (dos_path[2] == '\\' || dos_path[2] == '/'));
       if (!separated) host += kHostSeparator;
-    } else if (env(std::string("TALVENOR_DISK_IMAGE_") + *drive)) {
-      // DOSBox's disk image at that letter: never the host's own drive of
-      // that name (Windows), which holds something else.
-      return std::nullopt;
-    } else if (std::optional<std::string> own = unmapped_drive_root(dos_path[0])) {
-      host = *own;
     } else {
-      return std::nullopt;
+      // DOSBox's disk image at that letter is never the host's own drive of
+      // that name (Windows), which holds something else.
+      bool image = env(std::string("TALVENOR_DISK_IMAGE_") + *drive).has_value();
+      std::optional<std::string> own = image ? std::nullopt : unmapped_drive_root(dos_path[0]);
+      if (!own) return std::nullopt;
+      host = *own;
     }
     dos_path.remove_prefix(2);
   }
