@@ -100,26 +100,28 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
   return std::nullopt;
 }
 
-// Lists one DOS directory for the census; the reason when it cannot be
-// listed (to its end), nullopt when it can.
+// Lists one DOS directory for the census, found at `host_dir` (nullopt: on
+// a drive that cannot be reached); the reason when it cannot be listed (to
+// its end), nullopt when it can.
 std::optional<std::string> list_directory(const std::string& dos_directory,
+                                          const std::optional<std::string>& host_dir,
                                           const DosPatternSet& patterns, const EnvLookup& env,
                                           AreaCount& count) {
-  std::optional<std::string> dir = resolve_dos_path(dos_directory, env);
-  if (!dir) return unmapped_drive_reason(dos_directory, env);
-  if (std::optional<ListError> error = count_directory(*dir, patterns, count)) {
+  if (!host_dir) return unmapped_drive_reason(dos_directory, env);
+  if (std::optional<ListError> error = count_directory(*host_dir, patterns, count)) {
     return reason_text(*error);
   }
   return std::nullopt;
 }
 
+// `host_dirs`: where each search's directory was found, in their order.
 AreaCount count_area(const AreaEntry& area, const std::vector<Search>& searches,
-                     const EnvLookup& env) {
+                     const std::optional<std::string>* host_dirs, const EnvLookup& env) {
   AreaCount count;
-  for (const Search& group : searches) {
-    std::string dos_directory = area.path + group.subdirectory;
+  for (std::size_t g = 0; g < searches.size(); ++g) {
+    std::string dos_directory = area.path + searches[g].subdirectory;
     if (std::optional<std::string> reason =
-            list_directory(dos_directory, group.patterns, env, count)) {
+            list_directory(dos_directory, host_dirs[g], searches[g].patterns, env, count)) {
       count.unlisted.push_back({dos_directory, *reason});
     }
   }
@@ -172,7 +174,8 @@ std::vector<std::string> census_directories(const AreaEntry& area, const FileSpe
 std::optional<std::string> unlisted_reason(const std::string& dos_directory, const EnvLookup& env) {
   // The census's own listing with no pattern: nothing is matched or sized.
   AreaCount nothing;
-  return list_directory(dos_directory, DosPatternSet({}), env, nothing);
+  return list_directory(dos_directory, resolve_dos_path(dos_directory, env), DosPatternSet({}),
+                        env, nothing);
 }
 
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
@@ -186,8 +189,17 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
   }
   ProgressWriter progress(console);
   // Every area's path goes through the same few directories (C:\FILES\...):
-  // each is listed once for the case lookup, not once per area.
-  CaseLookupCache case_cache;
+  // all are found at once, each folder listed at most once for the case
+  // and short-name lookups, however many areas lie below it.
+  std::vector<std::string> dos_directories;
+  dos_directories.reserve(table.area_count() * searches.size());
+  for (std::size_t a = 0; a < table.area_count(); ++a) {
+    for (const Search& group : searches) {
+      dos_directories.push_back(table.entries[a].path + group.subdirectory);
+    }
+  }
+  std::vector<std::optional<std::string>> host_dirs =
+      resolve_dos_paths(dos_directories, env, workers);
   // Areas are counted in any order; sums and console lines follow area
   // order, so every number of workers gives the same bytes.
   tally.area_unlisted.assign(table.area_count(), {});
@@ -200,7 +212,8 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
     tally.area_unlisted[a] = std::move(count.unlisted);
   });
   run_in_parallel(table.area_count(), workers, [&](std::size_t a) {
-    in_order.finished(a, count_area(table.entries[a], searches, env));
+    in_order.finished(a, count_area(table.entries[a], searches,
+                                    host_dirs.data() + a * searches.size(), env));
   });
 }
 

@@ -189,21 +189,35 @@ std::optional<std::string_view> DosboxFolderNames::find(std::string_view name) c
   return std::string_view(entries_[*index].host);
 }
 
-FolderEntryFinder::FolderEntryFinder(std::string_view component) : component_(component) {
-  if (has_alias_form(component)) names_ = std::make_unique<DosboxFolderNames>();
+FolderEntryFinder::FolderEntryFinder(std::string_view component)
+    : FolderEntryFinder(std::vector<std::string>{std::string(component)}) {}
+
+FolderEntryFinder::FolderEntryFinder(const std::vector<std::string>& components)
+    : components_(components) {
+  for (const std::string& component : components_) {
+    by_case_.try_emplace(ascii_upper(component));
+    if (!names_ && has_alias_form(component)) names_ = std::make_unique<DosboxFolderNames>();
+  }
 }
 
+FolderEntryFinder::~FolderEntryFinder() = default;
+
 void FolderEntryFinder::see(std::string_view entry) {
-  keep_first_case_match(by_case_, entry, component_);
+  auto it = by_case_.find(ascii_upper(entry));
+  if (it != by_case_.end() && (!it->second || entry < *it->second)) it->second = std::string(entry);
   if (names_) names_->add(entry);
 }
 
-std::optional<std::string> FolderEntryFinder::found() {
-  if (by_case_ || !names_) return by_case_;
+std::optional<std::string> FolderEntryFinder::found(std::string_view component) {
+  auto it = by_case_.find(ascii_upper(component));
+  if (it != by_case_.end() && it->second) return it->second;
+  if (!names_ || !has_alias_form(component)) return std::nullopt;
   names_->finish();
-  std::optional<std::string_view> host = names_->find(component_);
+  std::optional<std::string_view> host = names_->find(component);
   if (!host) return std::nullopt;
   return std::string(*host);
 }
+
+std::optional<std::string> FolderEntryFinder::found() { return found(components_.front()); }
 
 }  // namespace talvenor

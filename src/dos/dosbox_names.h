@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace talvenor {
@@ -69,20 +70,31 @@ class DosboxFolderNames {
   std::vector<std::uint32_t> by_name_;  // after finish()
 };
 
-// Finds what a DOS path component not found as written names among its
-// folder's entries, seen one by one in the host's listing order: the first
-// equal to it ignoring case, in byte order; else, for a component of an
-// alias's form, the entry DOSBox shows under it.
+// Finds what DOS path components not found as written name among their
+// folder's entries, seen one by one in the host's listing order: for each,
+// the first entry equal to it ignoring case, in byte order; else, for a
+// component of an alias's form, the entry DOSBox shows under it. Only the
+// components asked for are kept, and DOSBox's names only when one of them
+// has an alias's form.
 class FolderEntryFinder {
  public:
   explicit FolderEntryFinder(std::string_view component);
+  explicit FolderEntryFinder(const std::vector<std::string>& components);
+  ~FolderEntryFinder();
+  FolderEntryFinder(const FolderEntryFinder&) = delete;
+  FolderEntryFinder& operator=(const FolderEntryFinder&) = delete;
+
   void see(std::string_view entry);
+  // What `component` (one of those asked for) names; nullopt for nothing.
+  std::optional<std::string> found(std::string_view component);
+  // The same for the only component asked for.
   std::optional<std::string> found();
 
  private:
-  std::string component_;
-  std::optional<std::string> by_case_;
-  std::unique_ptr<DosboxFolderNames> names_;  // for a component of alias form
+  std::vector<std::string> components_;
+  // For each upper-cased component, the first entry of that form.
+  std::unordered_map<std::string, std::optional<std::string>> by_case_;
+  std::unique_ptr<DosboxFolderNames> names_;  // for components of alias form
 };
 
 }  // namespace talvenor

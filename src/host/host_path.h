@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/dos_path.h"
 #include "dos/environment.h"
@@ -36,6 +37,16 @@ std::optional<std::string> map_dos_path(std::string_view dos_path, const EnvLook
 
 // All three steps, looking at the host file system.
 std::optional<std::string> resolve_dos_path(std::string_view dos_path, const EnvLookup& env);
+
+// All three steps for many paths at once, each result as resolve_dos_path
+// would give it, in the paths' order. Each folder that a case or short-name
+// lookup needs is listed once for all the paths through it (a folder of a
+// million entries above 200 areas is read once, not 200 times), keeping
+// only the names looked up; the existence checks of one depth run on up to
+// `workers` threads at once, so that on a share their round trips overlap.
+std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
+                                                          const EnvLookup& env,
+                                                          unsigned workers = 1);
 
 // While one lives, step 3 keeps the listings of the directories it looks
 // into (those of at most 4096 names), so that many paths through the same

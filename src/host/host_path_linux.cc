@@ -3,7 +3,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <map>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -210,6 +216,124 @@ std::string resolve_host_case(std::string_view host_path) {
     resolved = std::move(candidate);
   }
   return resolved.empty() ? std::string(".") : resolved;
+}
+
+namespace {
+
+// Runs job(i) for every i below `count` on up to `workers` threads.
+template <typename Job>
+void for_each_index(std::size_t count, unsigned workers, const Job& job) {
+  std::size_t threads = std::min<std::size_t>(std::max(workers, 1u), count);
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (std::size_t i = next++; i < count; i = next++) job(i);
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+  run();
+  for (std::thread& t : pool) t.join();
+}
+
+// One path on its way: what is resolved so far and what is left.
+struct PathOnTheWay {
+  std::string resolved;
+  std::vector<std::string> rest;
+  std::size_t next = 0;
+};
+
+PathOnTheWay split_host_path(std::string_view host_path) {
+  PathOnTheWay path;
+  std::size_t pos = 0;
+  if (!host_path.empty() && host_path[0] == '/') {
+    path.resolved = "/";
+    pos = 1;
+  }
+  while (pos <= host_path.size()) {
+    std::size_t end = host_path.find('/', pos);
+    if (end == std::string_view::npos) end = host_path.size();
+    if (end > pos) path.rest.emplace_back(host_path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return path;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
+                                                          const EnvLookup& env, unsigned workers) {
+  std::vector<std::optional<PathOnTheWay>> paths;
+  paths.reserve(dos_paths.size());
+  for (const std::string& dos_path : dos_paths) {
+    std::optional<std::string> host = map_dos_path(dos_path, env);
+    paths.push_back(host ? std::optional(split_host_path(*host)) : std::nullopt);
+  }
+  // One depth at a time: every (folder, name) that some path goes through
+  // next is checked once, and each folder that must be searched for some
+  // of its names is listed once for all of them.
+  for (;;) {
+    std::map<std::pair<std::string, std::string>, std::optional<std::string>> asked;
+    for (std::optional<PathOnTheWay>& path : paths) {
+      if (!path) continue;
+      while (path->next < path->rest.size()) {
+        const std::string& component = path->rest[path->next];
+        if (!path->resolved.empty() && path->resolved.back() != '/') path->resolved += '/';
+        if (component != "." && component != "..") {
+          asked.try_emplace({path->resolved, component});
+          break;
+        }
+        path->resolved += component;
+        ++path->next;
+      }
+    }
+    if (asked.empty()) break;
+    std::vector<std::pair<const std::pair<std::string, std::string>, std::optional<std::string>>*>
+        keys;
+    for (auto& entry : asked) keys.push_back(&entry);
+    std::vector<char> found_as_written(keys.size(), 0);
+    for_each_index(keys.size(), workers, [&](std::size_t i) {
+      const auto& [parent, name] = keys[i]->first;
+      found_as_written[i] = exists(parent + name) ? 1 : 0;
+    });
+    std::map<std::string, std::vector<std::size_t>> to_search;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (found_as_written[i] != 0) {
+        keys[i]->second = keys[i]->first.second;
+      } else {
+        to_search[keys[i]->first.first].push_back(i);
+      }
+    }
+    std::vector<const std::pair<const std::string, std::vector<std::size_t>>*> folders;
+    for (const auto& entry : to_search) folders.push_back(&entry);
+    for_each_index(folders.size(), workers, [&](std::size_t f) {
+      const auto& [folder, wanted] = *folders[f];
+      std::vector<std::string> names;
+      for (std::size_t i : wanted) names.push_back(keys[i]->first.second);
+      FolderEntryFinder finder(names);
+      for_each_name(folder, [&](std::string_view entry) {
+        finder.see(entry);
+        return true;
+      });
+      for (std::size_t i : wanted) {
+        // Not found at all: the name stays as written.
+        keys[i]->second = finder.found(keys[i]->first.second).value_or(keys[i]->first.second);
+      }
+    });
+    for (std::optional<PathOnTheWay>& path : paths) {
+      if (!path || path->next >= path->rest.size()) continue;
+      path->resolved += *asked.at({path->resolved, path->rest[path->next]});
+      ++path->next;
+    }
+  }
+  std::vector<std::optional<std::string>> out;
+  out.reserve(paths.size());
+  for (std::optional<PathOnTheWay>& path : paths) {
+    if (!path) {
+      out.emplace_back(std::nullopt);
+    } else {
+      out.emplace_back(path->resolved.empty() ? std::string(".") : std::move(path->resolved));
+    }
+  }
+  return out;
 }
 
 }  // namespace talvenor

@@ -76,4 +76,13 @@ std::string resolve_host_case(std::string_view host_path) {
 CaseLookupCache::CaseLookupCache() = default;
 CaseLookupCache::~CaseLookupCache() = default;
 
+std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
+                                                          const EnvLookup& env, unsigned) {
+  // Only short-name components are looked up here, each in its folder.
+  std::vector<std::optional<std::string>> out;
+  out.reserve(dos_paths.size());
+  for (const std::string& dos_path : dos_paths) out.push_back(resolve_dos_path(dos_path, env));
+  return out;
+}
+
 }  // namespace talvenor

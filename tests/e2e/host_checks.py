@@ -331,13 +331,57 @@ def check_filecfg_reads(talvenor, make_filecfg, root):
     return None
 
 
+def check_big_parent(talvenor, make_filecfg, root):
+    """A folder of 20,000 entries above 40 areas, named in another case
+    than FILECFG.DAT's (C:\\FILES\\GAMES7 for files/games7), and two areas
+    by DOSBox short name: the folder is listed once, for every number of
+    workers, and every area is found."""
+    if not shutil.which("strace"):
+        raise SystemExit(SKIP)
+    env = make_board(root, make_filecfg)
+    env["ASAN_OPTIONS"] = "detect_leaks=0"  # LeakSanitizer cannot run under ptrace
+    files = os.path.join(root, "c", "files")
+    os.makedirs(files)
+    for i in range(20000):
+        open(os.path.join(files, "other%05d" % i), "w").close()
+    for i in range(40):
+        os.makedirs(os.path.join(files, "games%d" % i))
+        with open(os.path.join(files, "games%d" % i, "G.ZIP"), "wb") as f:
+            f.truncate(i + 1)
+    for name in ("Long Named Area", "Another Long Area"):
+        os.makedirs(os.path.join(files, name))
+        open(os.path.join(files, name, "L.ZIP"), "w").close()
+    with open(os.path.join(root, "areas.txt"), "w") as f:
+        for i in range(40):
+            f.write("Games %d | C:\\FILES\\GAMES%d\n" % (i, i))
+        f.write("Long | C:\\FILES\\LONGNA~1\nAnother | C:\\FILES\\ANOTHE~1\n")
+    subprocess.run([make_filecfg, os.path.join(root, "areas.txt"),
+                    os.path.join(root, "FILECFG.DAT")], check=True)
+    for jobs in ("1", "8"):
+        log = os.path.join(root, "opens.log")
+        p = subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat", talvenor,
+                            "--jobs=" + jobs, "-F", "RUN0.CTL"], cwd=root, env=env,
+                           capture_output=True, timeout=120)
+        if p.returncode != 0:
+            return "exit code %d: %r" % (p.returncode, p.stdout)
+        if b"Warning" in p.stderr:
+            return "an area was not found: %r" % p.stderr
+        listed = sum(1 for line in open(log)
+                     if re.search(r'openat\([^,]*, "%s/?"' % re.escape(files), line))
+        if listed != 1:
+            return "--jobs=%s: the folder of 20,000 entries was opened %d times" % (jobs, listed)
+    print("the folder of 20,000 entries above 42 areas: opened once, at --jobs=1 and 8")
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--talvenor", required=True)
     parser.add_argument("--make-filecfg", required=True)
     checks = {"concurrent": check_concurrent, "fat": check_fat, "dir-flush": check_dir_flush,
               "memory": check_memory, "set-id": check_set_id, "folder-lock": check_folder_lock,
-              "descriptors": check_descriptors, "filecfg-reads": check_filecfg_reads}
+              "descriptors": check_descriptors, "filecfg-reads": check_filecfg_reads,
+              "big-parent": check_big_parent}
     parser.add_argument("check", choices=sorted(checks))
     opts = parser.parse_args()
     check = checks[opts.check]
