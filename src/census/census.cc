@@ -171,11 +171,12 @@ std::vector<std::string> census_directories(const AreaEntry& area, const FileSpe
   return directories;
 }
 
-std::optional<std::string> unlisted_reason(const std::string& dos_directory, const EnvLookup& env) {
+std::optional<std::string> unlisted_reason(const std::string& dos_directory,
+                                           const std::optional<std::string>& host_directory,
+                                           const EnvLookup& env) {
   // The census's own listing with no pattern: nothing is matched or sized.
   AreaCount nothing;
-  return list_directory(dos_directory, resolve_dos_path(dos_directory, env), DosPatternSet({}),
-                        env, nothing);
+  return list_directory(dos_directory, host_directory, DosPatternSet({}), env, nothing);
 }
 
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
@@ -212,8 +213,8 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
     tally.area_unlisted[a] = std::move(count.unlisted);
   });
   run_in_parallel(table.area_count(), workers, [&](std::size_t a) {
-    in_order.finished(a, count_area(table.entries[a], searches,
-                                    host_dirs.data() + a * searches.size(), env));
+    in_order.finished(
+        a, count_area(table.entries[a], searches, host_dirs.data() + a * searches.size(), env));
   });
 }
 

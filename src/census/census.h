@@ -1,6 +1,7 @@
 // The file census: counts and sizes the matching files of every area.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,11 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
 // patterns first name them, as DOS texts with their final separator.
 std::vector<std::string> census_directories(const AreaEntry& area, const FileSpecList& file_specs);
 
-// Why a DOS directory cannot be listed, or nullopt when it can: what the
+// Why a DOS directory, found at `host_directory` (nullopt: on a drive that
+// cannot be reached), cannot be listed, or nullopt when it can: what the
 // census warns of, without counting anything.
-std::optional<std::string> unlisted_reason(const std::string& dos_directory, const EnvLookup& env);
+std::optional<std::string> unlisted_reason(const std::string& dos_directory,
+                                           const std::optional<std::string>& host_directory,
+                                           const EnvLookup& env);
 
 }  // namespace talvenor

@@ -48,22 +48,6 @@ std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std:
                                                           const EnvLookup& env,
                                                           unsigned workers = 1);
 
-// While one lives, step 3 keeps the listings of the directories it looks
-// into (those of at most 4096 names), so that many paths through the same
-// directories list each of them once: for a pass over a tree that does not
-// change meanwhile, such as the census. Thread-safe; nested ones share the
-// outermost one's listings.
-class CaseLookupCache {
- public:
-  CaseLookupCache();
-  ~CaseLookupCache();
-  CaseLookupCache(const CaseLookupCache&) = delete;
-  CaseLookupCache& operator=(const CaseLookupCache&) = delete;
-
- private:
-  bool owner_ = false;
-};
-
 // Step 3 alone, on a host path.
 std::string resolve_host_case(std::string_view host_path);
 

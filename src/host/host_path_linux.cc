@@ -5,20 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <map>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <optional>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
 
-#include "dos/ascii.h"
 #include "dos/dosbox_names.h"
 #include "host/folder_slots_linux.h"
 #include "host/host_path.h"
@@ -30,13 +23,6 @@ bool exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
-
-// A directory's names as the case lookup needs them: each name as it is,
-// and for each upper-cased form the first name of that form in byte order.
-struct CaseListing {
-  std::unordered_set<std::string> names;
-  std::unordered_map<std::string, std::string> first_by_upper;
-};
 
 // Calls `each` with every name of `dir` (the current directory when empty)
 // until it returns false; false when the directory cannot be listed.
@@ -54,26 +40,6 @@ bool for_each_name(const std::string& dir, Each each) {
   return true;
 }
 
-// Lists `dir`; nullopt when it cannot be listed, or when it holds more
-// than `limit` names (then it is not worth keeping).
-std::optional<CaseListing> list_for_case(const std::string& dir, std::size_t limit) {
-  CaseListing listing;
-  bool too_many = false;
-  bool listed = for_each_name(dir, [&](std::string_view entry) {
-    if (listing.names.size() >= limit) {
-      too_many = true;
-      return false;
-    }
-    std::string name(entry);
-    auto [it, inserted] = listing.first_by_upper.try_emplace(ascii_upper(name), name);
-    if (!inserted && name < it->second) it->second = name;
-    listing.names.insert(std::move(name));
-    return true;
-  });
-  if (!listed || too_many) return std::nullopt;
-  return listing;
-}
-
 // The entry of `dir` that `name`, not found as written, stands for: by
 // case, or as DOSBox shows it.
 std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
@@ -83,74 +49,6 @@ std::optional<std::string> find_entry(const std::string& dir, std::string_view n
     return true;
   });
   return finder.found();
-}
-
-// DOSBox's names of `dir`'s entries; nullptr when it cannot be listed.
-std::shared_ptr<const DosboxFolderNames> dosbox_names_of(const std::string& dir) {
-  auto names = std::make_shared<DosboxFolderNames>();
-  bool listed = for_each_name(dir, [&](std::string_view entry) {
-    names->add(entry);
-    return true;
-  });
-  if (!listed) return nullptr;
-  names->finish();
-  return names;
-}
-
-// The listings kept while a CaseLookupCache lives.
-struct CaseCacheState {
-  static constexpr std::size_t kLargestDirectory = 4096;
-  std::mutex mutex;
-  // nullopt: listed once and found too large or unlistable; not kept.
-  std::unordered_map<std::string, std::optional<CaseListing>> listings;
-  // DOSBox's names, for the folders where an alias was looked up.
-  std::unordered_map<std::string, std::shared_ptr<const DosboxFolderNames>> dosbox_names;
-};
-
-CaseCacheState* g_case_cache = nullptr;
-
-// What a kept listing of a folder says of one of its names.
-struct KeptLookup {
-  bool kept = false;                 // false: no listing kept, look on disk
-  std::optional<std::string> match;  // the entry, as written or by case
-};
-
-// Where `component` of `parent` resolves to by case, from a kept listing.
-KeptLookup cached_lookup(const std::string& parent, std::string_view component) {
-  CaseCacheState& cache = *g_case_cache;
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  auto it = cache.listings.find(parent);
-  if (it == cache.listings.end()) {
-    it = cache.listings.emplace(parent, list_for_case(parent, CaseCacheState::kLargestDirectory))
-             .first;
-  }
-  if (!it->second) return {};
-  const CaseListing& listing = *it->second;
-  std::string name(component);
-  if (listing.names.count(name) != 0) return {true, name};
-  auto match = listing.first_by_upper.find(ascii_upper(name));
-  if (match == listing.first_by_upper.end()) return {true, std::nullopt};
-  return {true, match->second};
-}
-
-// The entry DOSBox shows under the alias `component` in `parent`, from the
-// names kept for that folder (made on first need).
-std::optional<std::string> cached_alias_lookup(const std::string& parent,
-                                               std::string_view component) {
-  CaseCacheState& cache = *g_case_cache;
-  std::shared_ptr<const DosboxFolderNames> names;
-  {
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    auto it = cache.dosbox_names.find(parent);
-    if (it == cache.dosbox_names.end()) {
-      it = cache.dosbox_names.emplace(parent, dosbox_names_of(parent)).first;
-    }
-    names = it->second;
-  }
-  if (!names) return std::nullopt;
-  std::optional<std::string_view> host = names->find(component);
-  if (!host) return std::nullopt;
-  return std::string(*host);
 }
 
 }  // namespace
@@ -171,20 +69,6 @@ std::string host_path_text(std::string_view dos_text) {
   return host;
 }
 
-CaseLookupCache::CaseLookupCache() {
-  if (g_case_cache == nullptr) {
-    g_case_cache = new CaseCacheState;
-    owner_ = true;
-  }
-}
-
-CaseLookupCache::~CaseLookupCache() {
-  if (owner_) {
-    delete g_case_cache;
-    g_case_cache = nullptr;
-  }
-}
-
 std::string resolve_host_case(std::string_view host_path) {
   std::string resolved;
   size_t pos = 0;
@@ -201,17 +85,8 @@ std::string resolve_host_case(std::string_view host_path) {
     if (!resolved.empty() && resolved.back() != '/') resolved += '/';
     std::string parent = resolved;
     std::string candidate = resolved + std::string(component);
-    if (component != "." && component != "..") {
-      KeptLookup kept;
-      if (g_case_cache != nullptr) kept = cached_lookup(parent, component);
-      if (kept.kept) {
-        if (!kept.match && has_alias_form(component)) {
-          kept.match = cached_alias_lookup(parent, component);
-        }
-        if (kept.match) candidate = parent + *kept.match;
-      } else if (!exists(candidate)) {
-        if (auto match = find_entry(parent, component)) candidate = parent + *match;
-      }
+    if (component != "." && component != ".." && !exists(candidate)) {
+      if (auto match = find_entry(parent, component)) candidate = parent + *match;
     }
     resolved = std::move(candidate);
   }
@@ -288,6 +163,7 @@ std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std:
     if (asked.empty()) break;
     std::vector<std::pair<const std::pair<std::string, std::string>, std::optional<std::string>>*>
         keys;
+    keys.reserve(asked.size());
     for (auto& entry : asked) keys.push_back(&entry);
     std::vector<char> found_as_written(keys.size(), 0);
     for_each_index(keys.size(), workers, [&](std::size_t i) {
@@ -303,10 +179,12 @@ std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std:
       }
     }
     std::vector<const std::pair<const std::string, std::vector<std::size_t>>*> folders;
+    folders.reserve(to_search.size());
     for (const auto& entry : to_search) folders.push_back(&entry);
     for_each_index(folders.size(), workers, [&](std::size_t f) {
       const auto& [folder, wanted] = *folders[f];
       std::vector<std::string> names;
+      names.reserve(wanted.size());
       for (std::size_t i : wanted) names.push_back(keys[i]->first.second);
       FolderEntryFinder finder(names);
       for_each_name(folder, [&](std::string_view entry) {

@@ -73,9 +73,6 @@ std::string resolve_host_case(std::string_view host_path) {
   return resolved;
 }
 
-CaseLookupCache::CaseLookupCache() = default;
-CaseLookupCache::~CaseLookupCache() = default;
-
 std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
                                                           const EnvLookup& env, unsigned) {
   // Only short-name components are looked up here, each in its folder.

@@ -157,6 +157,17 @@ bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& 
   bool all_listable = true;
   std::size_t selected = 0;
   std::size_t unlisted = 0;
+  // Every directory of every reported area found at once: a folder above
+  // them all is listed once for its case and short-name lookups.
+  std::vector<std::string> dos_directories;
+  for (std::size_t a = 0; a < table.area_count(); ++a) {
+    for (std::string& d : census_directories(table.entries[a], settings_.file_specs)) {
+      dos_directories.push_back(std::move(d));
+    }
+  }
+  std::vector<std::optional<std::string>> host_directories =
+      resolve_dos_paths(dos_directories, inputs.env);
+  std::size_t next_directory = 0;
   for (const Seen& seen : records_) {
     std::string line = "Record " + std::to_string(seen.record_number) + ": " +
                        shown_dos(seen.name, inputs.utf8) + ": ";
@@ -174,10 +185,9 @@ bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& 
     out.write(line + "selected as area " + std::to_string(area.number) + "\n");
     for (const std::string& dos_directory : census_directories(area, settings_.file_specs)) {
       std::string text = "  " + shown_dos(dos_directory, inputs.utf8);
-      if (std::optional<std::string> host = resolve_dos_path(dos_directory, inputs.env)) {
-        text += " is " + shown_text(*host);
-      }
-      if (std::optional<std::string> reason = unlisted_reason(dos_directory, inputs.env)) {
+      const std::optional<std::string>& host = host_directories[next_directory++];
+      if (host) text += " is " + shown_text(*host);
+      if (std::optional<std::string> reason = unlisted_reason(dos_directory, host, inputs.env)) {
         text += ": cannot be listed (" + *reason + ")";
         all_listable = false;
         ++unlisted;
