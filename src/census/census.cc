@@ -1,7 +1,11 @@
 #include "census/census.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +21,9 @@
 namespace talvenor {
 
 namespace {
+
+// The most threads a run on a share takes (one per area, at most this).
+constexpr unsigned kMostWorkers = 256;
 
 // The name patterns that search one directory: FILESPECS words without a
 // directory part search the area's own directory (`subdirectory` empty); a
@@ -84,14 +91,67 @@ struct AreaCount {
   std::vector<UnlistedDirectory> unlisted;
 };
 
+// Watches how long the census's first calls for the size of a file take.
+// On a local disk they take microseconds and the run is bound by the
+// processors; on a share each is a network round trip, the threads mostly
+// wait, and many more areas at once (calls to many folders overlap there)
+// make the run as many times faster. Once the median of the first samples
+// is a round trip's, `on_waiting` runs, once.
+class StorageWatch {
+ public:
+  static constexpr std::size_t kSamplesPerArea = 8;
+  static constexpr std::size_t kSamplesToDecide = 32;
+  static constexpr std::chrono::microseconds kRoundTrip{80};
+
+  explicit StorageWatch(std::function<void()> on_waiting) : on_waiting_(std::move(on_waiting)) {}
+
+  bool sampling() const { return sampling_.load(std::memory_order_relaxed); }
+
+  void add(std::chrono::steady_clock::duration took) {
+    bool decide = false;
+    bool waiting = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!sampling_) return;
+      samples_.push_back(took);
+      if (samples_.size() >= kSamplesToDecide) {
+        auto middle = samples_.begin() + static_cast<std::ptrdiff_t>(samples_.size() / 2);
+        std::nth_element(samples_.begin(), middle, samples_.end());
+        waiting = *middle >= kRoundTrip;
+        sampling_ = false;
+        decide = true;
+      }
+    }
+    if (decide && waiting) on_waiting_();
+  }
+
+ private:
+  std::function<void()> on_waiting_;
+  std::atomic<bool> sampling_{true};
+  std::mutex mutex_;
+  std::vector<std::chrono::steady_clock::duration> samples_;
+};
+
 // Lists one directory; nullopt when it could be listed to its end.
+// `samples_left`: how many of this area's size calls `watch` (if any) may
+// still time.
 std::optional<ListError> count_directory(const std::string& host_dir, const DosPatternSet& patterns,
-                                         AreaCount& count) {
+                                         AreaCount& count, StorageWatch* watch,
+                                         std::size_t& samples_left) {
   DirectoryScan scan(host_dir);
   while (const char* name = scan.next()) {
     std::uint64_t matches = patterns.count_matches(name);
     if (matches == 0) continue;
-    if (std::optional<std::uint64_t> size = scan.regular_file_size()) {
+    std::optional<std::uint64_t> size;
+    if (watch != nullptr && samples_left > 0 && watch->sampling()) {
+      --samples_left;
+      auto start = std::chrono::steady_clock::now();
+      size = scan.regular_file_size();
+      watch->add(std::chrono::steady_clock::now() - start);
+    } else {
+      size = scan.regular_file_size();
+    }
+    if (size) {
       count.files = saturating_add(count.files, matches);
       count.bytes = saturating_add(count.bytes, saturating_multiply(matches, *size));
     }
@@ -106,9 +166,11 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
 std::optional<std::string> list_directory(const std::string& dos_directory,
                                           const std::optional<std::string>& host_dir,
                                           const DosPatternSet& patterns, const EnvLookup& env,
-                                          AreaCount& count) {
+                                          AreaCount& count, StorageWatch* watch = nullptr) {
   if (!host_dir) return unmapped_drive_reason(dos_directory, env);
-  if (std::optional<ListError> error = count_directory(*host_dir, patterns, count)) {
+  std::size_t samples_left = StorageWatch::kSamplesPerArea;
+  if (std::optional<ListError> error =
+          count_directory(*host_dir, patterns, count, watch, samples_left)) {
     return reason_text(*error);
   }
   return std::nullopt;
@@ -116,12 +178,13 @@ std::optional<std::string> list_directory(const std::string& dos_directory,
 
 // `host_dirs`: where each search's directory was found, in their order.
 AreaCount count_area(const AreaEntry& area, const std::vector<Search>& searches,
-                     const std::optional<std::string>* host_dirs, const EnvLookup& env) {
+                     const std::optional<std::string>* host_dirs, const EnvLookup& env,
+                     StorageWatch* watch) {
   AreaCount count;
   for (std::size_t g = 0; g < searches.size(); ++g) {
     std::string dos_directory = area.path + searches[g].subdirectory;
     if (std::optional<std::string> reason =
-            list_directory(dos_directory, host_dirs[g], searches[g].patterns, env, count)) {
+            list_directory(dos_directory, host_dirs[g], searches[g].patterns, env, count, watch)) {
       count.unlisted.push_back({dos_directory, *reason});
     }
   }
@@ -181,7 +244,7 @@ std::optional<std::string> unlisted_reason(const std::string& dos_directory,
 
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
                              const EnvLookup& env, Console& console, AreaTally& tally,
-                             unsigned workers) {
+                             unsigned workers, bool fixed_workers) {
   console.write("Gathering file information...\r\n");
   console.write("Processing:\r\n");
   std::vector<Search> searches;
@@ -212,10 +275,18 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
     progress.area_done(table.entries[a], count);
     tally.area_unlisted[a] = std::move(count.unlisted);
   });
-  run_in_parallel(table.area_count(), workers, [&](std::size_t a) {
-    in_order.finished(
-        a, count_area(table.entries[a], searches, host_dirs.data() + a * searches.size(), env));
+  StorageWatch* watch = nullptr;
+  WorkPool pool(table.area_count(), [&](std::size_t a) {
+    in_order.finished(a, count_area(table.entries[a], searches,
+                                    host_dirs.data() + a * searches.size(), env, watch));
   });
+  // Without a number of workers asked for, the run takes as many as its
+  // storage pays for: on a share, up to one per area.
+  std::optional<StorageWatch> adaptive;
+  if (!fixed_workers) {
+    watch = &adaptive.emplace([&pool] { pool.grow_to(kMostWorkers); });
+  }
+  pool.run(workers);
 }
 
 }  // namespace talvenor

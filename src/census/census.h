@@ -20,11 +20,13 @@ namespace talvenor {
 // patterns, and only matching entries are stat'ed. Shows a
 // progress line per area and, right after it, a warning for every
 // directory of the area that cannot be listed (which counts nothing).
-// `workers` threads count areas at once (1: all in this thread); the tally
-// and the console bytes are the same for any number.
+// `workers` threads count areas at once (1: all in this thread); unless
+// `fixed_workers`, more are taken, up to one per area (256 at most), once
+// the first calls for file sizes take as long as a share's round trips.
+// The tally and the console bytes are the same for any number.
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
                              const EnvLookup& env, Console& console, AreaTally& tally,
-                             unsigned workers = 1);
+                             unsigned workers = 1, bool fixed_workers = true);
 
 // The directories the census lists for an area, in the order in which the
 // patterns first name them, as DOS texts with their final separator.

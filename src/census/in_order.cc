@@ -1,47 +1,79 @@
 #include "census/in_order.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <thread>
 
 namespace talvenor {
 
+WorkPool::WorkPool(std::size_t count, std::function<void(std::size_t)> work)
+    : count_(count), work_(std::move(work)) {}
+
+WorkPool::~WorkPool() {
+  for (std::thread& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+}
+
+void WorkPool::work_loop() {
+  try {
+    for (;;) {
+      if (stop_.load(std::memory_order_relaxed)) return;
+      std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count_) return;
+      work_(i);
+    }
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+    stop_ = true;
+  }
+}
+
+void WorkPool::grow_to(unsigned workers) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!accepting_) return;
+  std::size_t taken = std::min(next_.load(std::memory_order_relaxed), count_);
+  std::size_t wanted = std::min<std::size_t>(workers, running_ + (count_ - taken));
+  try {
+    while (running_ < wanted) {
+      threads_.emplace_back([this] { work_loop(); });
+      ++running_;
+    }
+  } catch (...) {
+    // No more threads to be had: the ones running do the work.
+  }
+}
+
+void WorkPool::run(unsigned workers) {
+  if (workers <= 1 || count_ <= 1) {
+    // One thread, unless grow_to asks for more while it works.
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      running_ = 1;
+      accepting_ = count_ > 1;
+    }
+  } else {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      running_ = 1;
+      accepting_ = true;
+    }
+    grow_to(workers);
+  }
+  work_loop();
+  // No thread starts after this: every one started is joined.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    accepting_ = false;
+  }
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+  if (failure_) std::rethrow_exception(failure_);
+}
+
 void run_in_parallel(std::size_t count, unsigned workers,
                      const std::function<void(std::size_t)>& work) {
-  if (workers <= 1 || count <= 1) {
-    for (std::size_t i = 0; i < count; ++i) work(i);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stop{false};
-  std::mutex failure_mutex;
-  std::exception_ptr failure;
-  auto worker = [&] {
-    try {
-      for (;;) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= count) return;
-        work(i);
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(failure_mutex);
-      if (!failure) failure = std::current_exception();
-      stop = true;
-    }
-  };
-  std::size_t threads = std::min<std::size_t>(workers, count);
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  try {
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-  } catch (...) {
-    // No thread to be had: the ones started and this one do the work.
-  }
-  worker();
-  for (std::thread& t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
+  WorkPool pool(count, work);
+  pool.run(workers);
 }
 
 }  // namespace talvenor

@@ -3,10 +3,13 @@
 // their progress lines and warnings exactly as a serial run would.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,10 +42,39 @@ class InOrder {
   std::function<void(std::size_t, Result&)> deliver_;
 };
 
-// Runs `work(i)` for every i from 0 to count - 1 on `workers` threads that
-// take the indices in order; with one worker, in the calling thread. An
-// exception in any worker stops the others from taking more work and is
-// thrown again here once all have ended.
+// Runs `work(i)` for every i from 0 to count - 1 on threads that take the
+// indices in order; with one thread, in the calling thread. An exception
+// in any of them stops the others from taking more work and is thrown
+// again by run() once all have ended.
+class WorkPool {
+ public:
+  WorkPool(std::size_t count, std::function<void(std::size_t)> work);
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+  ~WorkPool();
+
+  // Starts `workers` threads (the calling one among them) and returns when
+  // every index is done.
+  void run(unsigned workers);
+  // From any thread while run() runs: more threads, up to `workers` in all
+  // (never more than the indices not yet taken); fewer are never made.
+  void grow_to(unsigned workers);
+
+ private:
+  void work_loop();
+
+  std::size_t count_;
+  std::function<void(std::size_t)> work_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;  // guards the threads and the failure
+  std::vector<std::thread> threads_;
+  unsigned running_ = 0;    // threads started, the calling one included
+  bool accepting_ = false;  // run() is under way: grow_to may start threads
+  std::exception_ptr failure_;
+};
+
+// A WorkPool of `workers` threads from start to end.
 void run_in_parallel(std::size_t count, unsigned workers,
                      const std::function<void(std::size_t)>& work);
 

@@ -279,8 +279,18 @@ std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
       if (walked.error != 0 || walked.link_refused || !walked.last) return std::nullopt;
       st = *walked.last;
     }
-  } else if (::fstatat(folder, entry->d_name, &st, 0) != 0) {
-    return std::nullopt;
+  } else {
+    // The type and size only, as the file system has them now: on a share
+    // (NFS, SMB, FUSE) the attributes that came with the lookup or the
+    // listing serve, with no further round trip to refresh them; DOS too
+    // took a file's size from the directory search itself. On a local file
+    // system this is the plain stat.
+    struct statx sx;
+    if (::statx(folder, entry->d_name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE, &sx) != 0) {
+      return std::nullopt;
+    }
+    if ((sx.stx_mask & STATX_TYPE) == 0 || !S_ISREG(sx.stx_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(sx.stx_size);
   }
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);

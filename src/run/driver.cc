@@ -253,7 +253,8 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   }
 
   unsigned workers = options.jobs.value_or(default_workers());
-  gather_file_information(table, settings.file_specs, env, console, tally, workers);
+  gather_file_information(table, settings.file_specs, env, console, tally, workers,
+                          options.jobs.has_value());
   if (table.area_count() == 0) {
     console.notice("No File Areas Processed.\r\n");
     return ExitCode::kSuccess;
