@@ -219,6 +219,119 @@ def read_markdown(path):
     return results
 
 
+class Share:
+    """A tree seen through bench/latency_fs, which waits `latency_us` in
+    every call, as a share without attribute caching does."""
+
+    def __init__(self, latency_fs, source, mount, latency_us):
+        self.mount = mount
+        os.makedirs(mount, exist_ok=True)
+        subprocess.run([latency_fs, source, mount, str(latency_us)], check=True)
+        time.sleep(0.3)
+
+    def close(self):
+        subprocess.run(["fusermount3", "-u", self.mount])
+
+
+def share_rows(o, talvenor, floor, make_filecfg, env, lines):
+    """The 200 x 200 board through the latency file system, side by side."""
+    if os.geteuid() != 0:
+        print("share: needs root (a FUSE mount others may read); skipped")
+        return
+    root = os.path.join(o.dir, "share-200")
+    generate(root, o.areas, 200, make_filecfg)
+    lines.append("")
+    lines.append("### shares: %d x 200 files through bench/latency_fs" % o.areas)
+    lines.append("")
+    lines.append("| wait per call | default | `--jobs=1` | `--jobs=64` | floor | find | gdu -n "
+                 "| limit | default / limit | gdu / default |")
+    lines.append("|---|---|---|---|---|---|---|---|---|---|")
+    for latency in [int(x) for x in o.share_latency.split(",")]:
+        share = Share(o.latency_fs, root, os.path.join(o.dir, "share-mount"), latency)
+        try:
+            mroot = share.mount
+            board = dict(env, QUICK=mroot, TALVENOR_DRIVE_C=os.path.join(mroot, "c"))
+            cmds = commands_for(mroot, o.areas, talvenor, floor)
+            # The share is read-only: the bulletins go to the local tree.
+            for k in cmds:
+                if k.startswith("talvenor"):
+                    cmds[k] = (cmds[k][0], os.path.join(root, "run"))
+            # One thread in all takes minutes at a few milliseconds a call:
+            # those run once, and only at the shortest wait.
+            slow = {"talvenor --jobs=1", "floor", "find + awk", "du -sb"}
+            keep = {"talvenor (default)", "gdu -n"} | (slow - {"du -sb"}
+                                                       if latency <= o.slow_upto else set())
+            chosen = {k: v for k, v in cmds.items() if k in keep}
+            chosen["talvenor --jobs=64"] = ([talvenor, "--quiet", "--jobs=64"],
+                                            os.path.join(root, "run"))
+            fast = {k: v for k, v in chosen.items() if k not in slow}
+            medians, _ = measure(fast, board, o.rounds)
+            for k in set(chosen) - set(fast):
+                medians[k] = run_once(chosen[k][0], chosen[k][1], board)
+        finally:
+            share.close()
+        # The limit: every area at once, each sizing its 200 files one
+        # after another at two calls a file (a lookup and the attributes
+        # libfuse asks for with it), one wait each.
+        limit = 200 * 2 * latency / 1e6
+        cell = lambda k: "%.2f s" % medians[k] if k in medians else "-"
+        lines.append("| %d µs | %s | %s | %s | %s | %s | %s | %.2f s | %.2f | %.1f |" % (
+            latency, cell("talvenor (default)"), cell("talvenor --jobs=1"),
+            cell("talvenor --jobs=64"), cell("floor"), cell("find + awk"), cell("gdu -n"), limit,
+            medians["talvenor (default)"] / limit,
+            medians["gdu -n"] / medians["talvenor (default)"] if "gdu -n" in medians else 0))
+        print(lines[-1])
+
+
+def big_parent_rows(o, talvenor, make_filecfg, env, lines):
+    """Areas below a folder of --big-parent entries, named in another case
+    than FILECFG.DAT's: the run against one listing of that folder."""
+    n = o.big_parent
+    root = os.path.join(o.dir, "big-parent-%d" % n)
+    stamp = os.path.join(root, "done")
+    areas = 20
+    if not os.path.exists(stamp):
+        shutil.rmtree(root, ignore_errors=True)
+        files = os.path.join(root, "c", "files")
+        os.makedirs(files)
+        for i in range(n):
+            os.close(os.open(os.path.join(files, "other%07d" % i), os.O_CREAT | os.O_WRONLY))
+        with open(os.path.join(root, "areas.txt"), "w") as f:
+            for a in range(1, 201):
+                os.makedirs(os.path.join(files, "games%d" % a))
+                for k in range(10):
+                    os.close(os.open(os.path.join(files, "games%d" % a, "G%d.ZIP" % k),
+                                     os.O_CREAT | os.O_WRONLY))
+                f.write("Games %d | C:\\FILES\\GAMES%d\n" % (a, a))
+        os.makedirs(os.path.join(root, "run"))
+        with open(os.path.join(root, "run", "TALVENOR.CTL"), "w") as f:
+            f.write("PATH OUT\nFILESPECS *.ZIP\n")
+        open(stamp, "w").close()
+    lines.append("")
+    lines.append("### a folder of %s entries above the areas (their case differs)" % format(n, ","))
+    lines.append("")
+    lines.append("| areas | `--jobs=1` | default | one listing (`ls -f`) | default / listing "
+                 "| peak RSS |")
+    lines.append("|---|---|---|---|---|---|")
+    files = os.path.join(root, "c", "files")
+    for areas in (areas, 200):
+        with open(os.path.join(root, "areas-%d.txt" % areas), "w") as f:
+            f.writelines(open(os.path.join(root, "areas.txt")).readlines()[:areas])
+        subprocess.run([make_filecfg, os.path.join(root, "areas-%d.txt" % areas),
+                        os.path.join(root, "FILECFG.DAT")], check=True)
+        board = dict(env, QUICK=root, TALVENOR_DRIVE_C=os.path.join(root, "c"))
+        cmds = {"talvenor --jobs=1": ([talvenor, "--quiet", "--jobs=1"], os.path.join(root, "run")),
+                "talvenor (default)": ([talvenor, "--quiet"], os.path.join(root, "run")),
+                "ls -f": (["/bin/sh", "-c", "ls -f %s | wc -l" % files], root)}
+        measure(cmds, board, 1)
+        medians, rss = measure(cmds, board, o.rounds)
+        lines.append("| %d | %.2f s | %.2f s | %.2f s | %.2f | %s KiB |" % (
+            areas, medians["talvenor --jobs=1"], medians["talvenor (default)"], medians["ls -f"],
+            medians["talvenor (default)"] / medians["ls -f"],
+            format(rss["talvenor (default)"], ",")))
+        print(lines[-1])
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--talvenor", required=True)
@@ -232,6 +345,15 @@ def main():
     p.add_argument("--markdown", help="write the tables to this file")
     p.add_argument("--plot", help="write a PNG of time against workers")
     p.add_argument("--replot", help="only redraw --plot from this earlier --markdown file")
+    p.add_argument("--share-latency", help="also through bench/latency_fs: waits in µs, "
+                   "comma-separated (needs root and --latency-fs)")
+    p.add_argument("--latency-fs", help="the built bench/latency_fs")
+    p.add_argument("--slow-upto", type=int, default=1000,
+                   help="run the one-thread commands on shares only up to this wait (µs)")
+    p.add_argument("--big-parent", type=int,
+                   help="also areas below a folder of this many entries (1000000)")
+    p.add_argument("--only", choices=["share", "big-parent"],
+                   help="skip the local trees of --files")
     o = p.parse_args()
     cores = len(os.sched_getaffinity(0))
     if o.replot:
@@ -244,7 +366,11 @@ def main():
         len(os.sched_getaffinity(0)), time.strftime("%Y-%m-%d"), o.rounds, o.areas)]
     print(lines[0])
     results = []
-    for n in [int(x) for x in o.files.split(",")]:
+    if o.share_latency:
+        share_rows(o, talvenor, floor, make_filecfg, env, lines)
+    if o.big_parent:
+        big_parent_rows(o, talvenor, make_filecfg, env, lines)
+    for n in [int(x) for x in o.files.split(",")] if not o.only else []:
         root = os.path.join(o.dir, "warm-%d" % n)
         t0 = time.perf_counter()
         generate(root, o.areas, n, make_filecfg)
