@@ -35,7 +35,7 @@ void WorkPool::grow_to(unsigned workers) {
   std::size_t wanted = std::min<std::size_t>(workers, running_ + (count_ - taken));
   try {
     while (running_ < wanted) {
-      threads_.emplace_back([this] { work_loop(); });
+      threads_.emplace_back(Runner{this});
       ++running_;
     }
   } catch (...) {
@@ -44,21 +44,25 @@ void WorkPool::grow_to(unsigned workers) {
 }
 
 void WorkPool::run(unsigned workers) {
-  if (workers <= 1 || count_ <= 1) {
-    // One thread, unless grow_to asks for more while it works.
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      running_ = 1;
-      accepting_ = count_ > 1;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_ = 1;
+    accepting_ = count_ > 1;
+  }
+  if (workers > 1 && count_ > 1) {
+    // One thread that does nothing is started and ended first, while no
+    // work holds a descriptor: a sanitizer's runtime needs descriptors of
+    // its own the first time it checks a thread's start and end, which a
+    // run at its descriptor limit would not have once folders are open.
+    try {
+      std::thread(Runner{this}).join();
+    } catch (...) {
+      // No thread to be had: grow_to finds the same.
     }
-  } else {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      running_ = 1;
-      accepting_ = true;
-    }
+    warmed_ = true;
     grow_to(workers);
   }
+  warmed_ = true;  // threads grow_to starts later do the work
   work_loop();
   // No thread starts after this: every one started is joined.
   {

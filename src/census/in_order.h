@@ -63,6 +63,15 @@ class WorkPool {
  private:
   void work_loop();
 
+  // What every thread of the pool runs (one type for all, the idle first
+  // one included): the work, once the idle one has come and gone.
+  struct Runner {
+    WorkPool* pool;
+    void operator()() const {
+      if (pool->warmed_) pool->work_loop();
+    }
+  };
+
   std::size_t count_;
   std::function<void(std::size_t)> work_;
   std::atomic<std::size_t> next_{0};
@@ -72,6 +81,7 @@ class WorkPool {
   unsigned running_ = 0;    // threads started, the calling one included
   bool accepting_ = false;  // run() is under way: grow_to may start threads
   std::exception_ptr failure_;
+  std::atomic<bool> warmed_{false};  // the first, idle thread has come and gone
 };
 
 // A WorkPool of `workers` threads from start to end.

@@ -42,8 +42,9 @@ std::optional<std::string> resolve_dos_path(std::string_view dos_path, const Env
 // would give it, in the paths' order. Each folder that a case or short-name
 // lookup needs is listed once for all the paths through it (a folder of a
 // million entries above 200 areas is read once, not 200 times), keeping
-// only the names looked up; the existence checks of one depth run on up to
-// `workers` threads at once, so that on a share their round trips overlap.
+// only the names looked up. Where those checks take a share's round trip,
+// the checks of one depth run on up to max(`workers`, 64) threads at once,
+// so that their waits overlap; on a local disk, in this thread.
 std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
                                                           const EnvLookup& env,
                                                           unsigned workers = 1);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -104,9 +105,45 @@ void for_each_index(std::size_t count, unsigned workers, const Job& job) {
     for (std::size_t i = next++; i < count; i = next++) job(i);
   };
   std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+  pool.reserve(threads);
+  try {
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+  } catch (...) {
+    // No thread to be had: the ones started and this one do the work.
+  }
   run();
   for (std::thread& t : pool) t.join();
+}
+
+// Runs job(i) for every i below `count`: in this thread while the calls
+// take a local disk's time, on up to `workers` threads once the first of
+// them (timed one after another) take a share's round trip, as their
+// waits then overlap. `slow` carries that finding from one call to the
+// next.
+template <typename Job>
+void for_each_index_paced(std::size_t count, unsigned workers, bool& slow, const Job& job) {
+  constexpr std::size_t kTimed = 4;
+  constexpr std::chrono::microseconds kRoundTrip{80};
+  std::size_t i = 0;
+  if (!slow) {
+    std::vector<std::chrono::steady_clock::duration> took;
+    for (; i < count && i < kTimed; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      job(i);
+      took.push_back(std::chrono::steady_clock::now() - start);
+    }
+    if (!took.empty()) {
+      auto middle = took.begin() + static_cast<std::ptrdiff_t>(took.size() / 2);
+      std::nth_element(took.begin(), middle, took.end());
+      slow = *middle >= kRoundTrip;
+    }
+    if (!slow) {
+      for (; i < count; ++i) job(i);
+      return;
+    }
+  }
+  std::size_t first = i;
+  for_each_index(count - first, workers, [&](std::size_t k) { job(first + k); });
 }
 
 // One path on its way: what is resolved so far and what is left.
@@ -144,7 +181,10 @@ std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std:
   }
   // One depth at a time: every (folder, name) that some path goes through
   // next is checked once, and each folder that must be searched for some
-  // of its names is listed once for all of them.
+  // of its names is listed once for all of them. On a share (calls that
+  // take a round trip) the checks of one depth overlap, up to 64 at once.
+  bool slow = false;
+  workers = std::max(workers, 64u);
   for (;;) {
     std::map<std::pair<std::string, std::string>, std::optional<std::string>> asked;
     for (std::optional<PathOnTheWay>& path : paths) {
@@ -166,7 +206,7 @@ std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std:
     keys.reserve(asked.size());
     for (auto& entry : asked) keys.push_back(&entry);
     std::vector<char> found_as_written(keys.size(), 0);
-    for_each_index(keys.size(), workers, [&](std::size_t i) {
+    for_each_index_paced(keys.size(), workers, slow, [&](std::size_t i) {
       const auto& [parent, name] = keys[i]->first;
       found_as_written[i] = exists(parent + name) ? 1 : 0;
     });
@@ -181,7 +221,10 @@ std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std:
     std::vector<const std::pair<const std::string, std::vector<std::size_t>>*> folders;
     folders.reserve(to_search.size());
     for (const auto& entry : to_search) folders.push_back(&entry);
-    for_each_index(folders.size(), workers, [&](std::size_t f) {
+    // Listings are never timed (a listing's time grows with its folder, and
+    // a shortage of descriptors waits in it): they overlap where the checks
+    // above found round trips.
+    auto list_folder = [&](std::size_t f) {
       const auto& [folder, wanted] = *folders[f];
       std::vector<std::string> names;
       names.reserve(wanted.size());
@@ -195,7 +238,12 @@ std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std:
         // Not found at all: the name stays as written.
         keys[i]->second = finder.found(keys[i]->first.second).value_or(keys[i]->first.second);
       }
-    });
+    };
+    if (slow) {
+      for_each_index(folders.size(), workers, list_folder);
+    } else {
+      for (std::size_t f = 0; f < folders.size(); ++f) list_folder(f);
+    }
     for (std::optional<PathOnTheWay>& path : paths) {
       if (!path || path->next >= path->rest.size()) continue;
       path->resolved += *asked.at({path->resolved, path->rest[path->next]});
