@@ -149,11 +149,14 @@ void DosboxFolderNames::add(std::string_view host_name) {
       return compare_with_alias(name, entries_[*aliases.find_by_order(mid)].dos);
     };
     if (std::optional<std::size_t> place = binary_search(aliases.size(), compare)) {
-      std::size_t at = *place;
+      // On through the aliases that follow while they compare equal, as
+      // DOSBox walks its list: one step each (many aliases of one stem make
+      // this long, in DOSBox too).
+      auto at = aliases.find_by_order(*place);
       do {
-        last = entries_[*aliases.find_by_order(at)].number;
+        last = entries_[*at].number;
         ++at;
-      } while (at < aliases.size() && compare(at) == 0);
+      } while (at != aliases.end() && compare_with_alias(name, entries_[*at].dos) == 0);
     }
     entry.number = last + 1;
     std::string digits = std::to_string(entry.number);

@@ -343,7 +343,7 @@ def check_big_parent(talvenor, make_filecfg, root):
     files = os.path.join(root, "c", "files")
     os.makedirs(files)
     for i in range(20000):
-        open(os.path.join(files, "other%05d" % i), "w").close()
+        open(os.path.join(files, "O%05d" % i), "w").close()
     for i in range(40):
         os.makedirs(os.path.join(files, "games%d" % i))
         with open(os.path.join(files, "games%d" % i, "G.ZIP"), "wb") as f:
