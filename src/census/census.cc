@@ -17,6 +17,7 @@
 #include "dos/shown_text.h"
 #include "host/files.h"
 #include "host/host_path.h"
+#include "host/work_pool.h"
 
 namespace talvenor {
 
@@ -101,7 +102,6 @@ class StorageWatch {
  public:
   static constexpr std::size_t kSamplesPerArea = 8;
   static constexpr std::size_t kSamplesToDecide = 32;
-  static constexpr std::chrono::microseconds kRoundTrip{80};
 
   explicit StorageWatch(std::function<void()> on_waiting) : on_waiting_(std::move(on_waiting)) {}
 
@@ -115,9 +115,7 @@ class StorageWatch {
       if (!sampling_) return;
       samples_.push_back(took);
       if (samples_.size() >= kSamplesToDecide) {
-        auto middle = samples_.begin() + static_cast<std::ptrdiff_t>(samples_.size() / 2);
-        std::nth_element(samples_.begin(), middle, samples_.end());
-        waiting = *middle >= kRoundTrip;
+        waiting = median_is_round_trip(samples_);
         sampling_ = false;
         decide = true;
       }

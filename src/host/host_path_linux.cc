@@ -4,18 +4,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "dos/dosbox_names.h"
 #include "host/folder_slots_linux.h"
 #include "host/host_path.h"
+#include "host/work_pool.h"
 
 namespace talvenor {
 namespace {
@@ -41,17 +40,6 @@ bool for_each_name(const std::string& dir, Each each) {
   return true;
 }
 
-// The entry of `dir` that `name`, not found as written, stands for: by
-// case, or as DOSBox shows it.
-std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
-  FolderEntryFinder finder(name);
-  for_each_name(dir, [&](std::string_view candidate) {
-    finder.see(candidate);
-    return true;
-  });
-  return finder.found();
-}
-
 }  // namespace
 
 const char kHostSeparator = '/';
@@ -70,50 +58,7 @@ std::string host_path_text(std::string_view dos_text) {
   return host;
 }
 
-std::string resolve_host_case(std::string_view host_path) {
-  std::string resolved;
-  size_t pos = 0;
-  if (!host_path.empty() && host_path[0] == '/') {
-    resolved = "/";
-    pos = 1;
-  }
-  while (pos <= host_path.size()) {
-    size_t end = host_path.find('/', pos);
-    if (end == std::string_view::npos) end = host_path.size();
-    std::string_view component = host_path.substr(pos, end - pos);
-    pos = end + 1;
-    if (component.empty()) continue;
-    if (!resolved.empty() && resolved.back() != '/') resolved += '/';
-    std::string parent = resolved;
-    std::string candidate = resolved + std::string(component);
-    if (component != "." && component != ".." && !exists(candidate)) {
-      if (auto match = find_entry(parent, component)) candidate = parent + *match;
-    }
-    resolved = std::move(candidate);
-  }
-  return resolved.empty() ? std::string(".") : resolved;
-}
-
 namespace {
-
-// Runs job(i) for every i below `count` on up to `workers` threads.
-template <typename Job>
-void for_each_index(std::size_t count, unsigned workers, const Job& job) {
-  std::size_t threads = std::min<std::size_t>(std::max(workers, 1u), count);
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t i = next++; i < count; i = next++) job(i);
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(threads);
-  try {
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
-  } catch (...) {
-    // No thread to be had: the ones started and this one do the work.
-  }
-  run();
-  for (std::thread& t : pool) t.join();
-}
 
 // Runs job(i) for every i below `count`: in this thread while the calls
 // take a local disk's time, on up to `workers` threads once the first of
@@ -123,7 +68,6 @@ void for_each_index(std::size_t count, unsigned workers, const Job& job) {
 template <typename Job>
 void for_each_index_paced(std::size_t count, unsigned workers, bool& slow, const Job& job) {
   constexpr std::size_t kTimed = 4;
-  constexpr std::chrono::microseconds kRoundTrip{80};
   std::size_t i = 0;
   if (!slow) {
     std::vector<std::chrono::steady_clock::duration> took;
@@ -132,18 +76,14 @@ void for_each_index_paced(std::size_t count, unsigned workers, bool& slow, const
       job(i);
       took.push_back(std::chrono::steady_clock::now() - start);
     }
-    if (!took.empty()) {
-      auto middle = took.begin() + static_cast<std::ptrdiff_t>(took.size() / 2);
-      std::nth_element(took.begin(), middle, took.end());
-      slow = *middle >= kRoundTrip;
-    }
+    slow = median_is_round_trip(took);
     if (!slow) {
       for (; i < count; ++i) job(i);
       return;
     }
   }
   std::size_t first = i;
-  for_each_index(count - first, workers, [&](std::size_t k) { job(first + k); });
+  run_in_parallel(count - first, workers, [&](std::size_t k) { job(first + k); });
 }
 
 // One path on its way: what is resolved so far and what is left.
@@ -157,7 +97,7 @@ PathOnTheWay split_host_path(std::string_view host_path) {
   PathOnTheWay path;
   std::size_t pos = 0;
   if (!host_path.empty() && host_path[0] == '/') {
-    path.resolved = "/";
+    path.resolved.assign(1, '/');  // not = "/": g++ 12 -O2 warns of a false overlap
     pos = 1;
   }
   while (pos <= host_path.size()) {
@@ -169,14 +109,13 @@ PathOnTheWay split_host_path(std::string_view host_path) {
   return path;
 }
 
-}  // namespace
-
-std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
-                                                          const EnvLookup& env, unsigned workers) {
+// Step 3 for many host paths at once (nullopt: a path that cannot be
+// reached stays so).
+std::vector<std::optional<std::string>> resolve_host_paths(
+    const std::vector<std::optional<std::string>>& host_paths, unsigned workers) {
   std::vector<std::optional<PathOnTheWay>> paths;
-  paths.reserve(dos_paths.size());
-  for (const std::string& dos_path : dos_paths) {
-    std::optional<std::string> host = map_dos_path(dos_path, env);
+  paths.reserve(host_paths.size());
+  for (const std::optional<std::string>& host : host_paths) {
     paths.push_back(host ? std::optional(split_host_path(*host)) : std::nullopt);
   }
   // One depth at a time: every (folder, name) that some path goes through
@@ -240,7 +179,7 @@ std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std:
       }
     };
     if (slow) {
-      for_each_index(folders.size(), workers, list_folder);
+      run_in_parallel(folders.size(), workers, list_folder);
     } else {
       for (std::size_t f = 0; f < folders.size(); ++f) list_folder(f);
     }
@@ -260,6 +199,20 @@ std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std:
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
+                                                          const EnvLookup& env, unsigned workers) {
+  std::vector<std::optional<std::string>> host_paths;
+  host_paths.reserve(dos_paths.size());
+  for (const std::string& dos_path : dos_paths) host_paths.push_back(map_dos_path(dos_path, env));
+  return resolve_host_paths(host_paths, workers);
+}
+
+std::string resolve_host_case(std::string_view host_path) {
+  return *resolve_host_paths({std::string(host_path)}, 1).front();
 }
 
 }  // namespace talvenor

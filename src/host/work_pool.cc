@@ -1,8 +1,15 @@
-#include "census/in_order.h"
+#include "host/work_pool.h"
 
 #include <algorithm>
 
 namespace talvenor {
+
+bool median_is_round_trip(std::vector<std::chrono::steady_clock::duration>& samples) {
+  if (samples.empty()) return false;
+  auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+  std::nth_element(samples.begin(), middle, samples.end());
+  return *middle >= kRoundTrip;
+}
 
 WorkPool::WorkPool(std::size_t count, std::function<void(std::size_t)> work)
     : count_(count), work_(std::move(work)) {}
