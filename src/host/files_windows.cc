@@ -48,6 +48,17 @@ bool file_on_the_way(std::wstring path) {
   return false;
 }
 
+// GetFullPathNameW's whole form of `path`; nullopt when it fails.
+std::optional<std::wstring> full_path(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return std::nullopt;
+  std::wstring out(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, out.data(), nullptr);
+  if (n == 0 || n >= out.size()) return std::nullopt;
+  out.resize(n);
+  return out;
+}
+
 }  // namespace
 
 InputFile::~InputFile() {
@@ -60,26 +71,17 @@ std::wstring wide_path(std::string_view utf8) {
   if (in.size() < kLongPath || in.starts_with(L"\\\\?\\") || in.starts_with(L"\\\\.\\")) {
     return in;
   }
-  DWORD n = GetFullPathNameW(in.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return in;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(in.c_str(), n, full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return in;
-  full.resize(n);
+  std::optional<std::wstring> whole = full_path(in);
+  if (!whole) return in;
+  const std::wstring& full = *whole;
   if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;  // a device
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
 
 std::string absolute_host_path(const std::string& path) {
-  std::wstring in = wide(path);
-  DWORD n = GetFullPathNameW(in.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return path;
-  std::wstring out(n, L'\0');
-  n = GetFullPathNameW(in.c_str(), n, out.data(), nullptr);
-  if (n == 0 || n >= out.size()) return path;
-  out.resize(n);
-  return narrow(out);
+  std::optional<std::wstring> full = full_path(wide(path));
+  return full ? narrow(*full) : path;
 }
 
 std::string system_error_text(unsigned long code) {

@@ -159,11 +159,12 @@ bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& 
   std::size_t unlisted = 0;
   // Every directory of every reported area found at once: a folder above
   // them all is listed once for its case and short-name lookups.
+  std::vector<std::vector<std::string>> area_directories;
   std::vector<std::string> dos_directories;
   for (std::size_t a = 0; a < table.area_count(); ++a) {
-    for (std::string& d : census_directories(table.entries[a], settings_.file_specs)) {
-      dos_directories.push_back(std::move(d));
-    }
+    area_directories.push_back(census_directories(table.entries[a], settings_.file_specs));
+    dos_directories.insert(dos_directories.end(), area_directories.back().begin(),
+                           area_directories.back().end());
   }
   std::vector<std::optional<std::string>> host_directories =
       resolve_dos_paths(dos_directories, inputs.env);
@@ -181,9 +182,9 @@ bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& 
                 std::to_string(AreaTable::kCapacity) + " areas are reported\n");
       continue;
     }
-    const AreaEntry& area = table.entries[selected++];
+    const AreaEntry& area = table.entries[selected];
     out.write(line + "selected as area " + std::to_string(area.number) + "\n");
-    for (const std::string& dos_directory : census_directories(area, settings_.file_specs)) {
+    for (const std::string& dos_directory : area_directories[selected++]) {
       std::string text = "  " + shown_dos(dos_directory, inputs.utf8);
       const std::optional<std::string>& host = host_directories[next_directory++];
       if (host) text += " is " + shown_text(*host);

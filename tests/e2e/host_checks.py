@@ -61,6 +61,16 @@ def make_board(root, make_filecfg, titles=("Board",)):
     return env
 
 
+def traced_board(root, make_filecfg):
+    """make_board's board for a run under strace (skipped where strace is
+    missing)."""
+    if not shutil.which("strace"):
+        raise SystemExit(SKIP)
+    env = make_board(root, make_filecfg)
+    env["ASAN_OPTIONS"] = "detect_leaks=0"  # LeakSanitizer cannot run under ptrace
+    return env
+
+
 def title_of(path):
     with open(path, "rb") as f:
         line = f.read().split(b"\r\n")[1]
@@ -125,10 +135,7 @@ def check_fat(talvenor, make_filecfg, root):
 
 
 def check_dir_flush(talvenor, make_filecfg, root):
-    if not shutil.which("strace"):
-        raise SystemExit(SKIP)
-    env = make_board(root, make_filecfg)
-    env["ASAN_OPTIONS"] = "detect_leaks=0"  # LeakSanitizer cannot run under ptrace
+    env = traced_board(root, make_filecfg)
     log = os.path.join(root, "strace.log")
     # -y names every descriptor by its path: the folder flushed is seen
     # whichever way it was opened.
@@ -310,10 +317,7 @@ def check_descriptors(talvenor, make_filecfg, root):
 
 
 def check_filecfg_reads(talvenor, make_filecfg, root):
-    if not shutil.which("strace"):
-        raise SystemExit(SKIP)
-    env = make_board(root, make_filecfg)
-    env["ASAN_OPTIONS"] = "detect_leaks=0"  # LeakSanitizer cannot run under ptrace
+    env = traced_board(root, make_filecfg)
     with open(os.path.join(root, "areas.txt"), "w") as f:
         f.write("!repeat 1000 Area %d | C:\\A\n")
     subprocess.run([make_filecfg, os.path.join(root, "areas.txt"),
@@ -336,10 +340,7 @@ def check_big_parent(talvenor, make_filecfg, root):
     than FILECFG.DAT's (C:\\FILES\\GAMES7 for files/games7), and two areas
     by DOSBox short name: the folder is listed once, for every number of
     workers, and every area is found."""
-    if not shutil.which("strace"):
-        raise SystemExit(SKIP)
-    env = make_board(root, make_filecfg)
-    env["ASAN_OPTIONS"] = "detect_leaks=0"  # LeakSanitizer cannot run under ptrace
+    env = traced_board(root, make_filecfg)
     files = os.path.join(root, "c", "files")
     os.makedirs(files)
     for i in range(20000):
