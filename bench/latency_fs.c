@@ -2,14 +2,17 @@
 // a share does whose every metadata call is a network round trip: for the
 // census benchmark on shares.
 //
-//   latency_fs SOURCE MOUNTPOINT MICROSECONDS [FUSE options]
+//   latency_fs [--serial-lookups] SOURCE MOUNTPOINT MICROSECONDS [FUSE options]
 //
 // SOURCE is shown read-only at MOUNTPOINT. Every lookup, getattr, open,
 // opendir, readdir, read and statfs waits MICROSECONDS first. Attributes,
 // entries and missing names are never cached by the kernel (timeouts of
 // 0), as on a share mounted without attribute caching, and calls are
 // served by up to 256 threads at once, so calls from many threads overlap
-// as far as the "server" lets them. Unmount with fusermount3 -u MOUNTPOINT.
+// as far as the "server" lets them. Lookups of new names in one folder
+// overlap too, as on NFS or SMB, unless --serial-lookups asks for FUSE's
+// own default of one at a time per folder. Unmount with
+// fusermount3 -u MOUNTPOINT.
 #define FUSE_USE_VERSION 31
 #define _GNU_SOURCE
 
@@ -18,16 +21,44 @@
 #include <fcntl.h>
 #include <fuse.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
 static const char* g_source;
 static long g_latency_us;
+static int g_parallel_dirops = 1;
+
+// The kernel serialises the lookups of new names in one folder unless the
+// file system's answer to its INIT request carries FUSE_PARALLEL_DIROPS,
+// and libfuse 3.14 (Debian 12) never sends that flag although it asks for
+// it (later versions do). NFS and SMB look names up in parallel, so the
+// answer is amended on its way out: libfuse writes its replies with
+// writev, and this definition takes precedence over the C library's.
+enum { kParallelDirops = 1 << 18 };
+
+ssize_t writev(int fd, const struct iovec* iov, int count) {
+  static int init_seen;
+  // The INIT answer: the reply header, then struct fuse_init_out, whose
+  // fourth 32-bit word holds the flags.
+  if (!init_seen && count == 2 && iov[0].iov_len == 16 && iov[1].iov_len >= 16) {
+    init_seen = 1;
+    uint32_t words[64];
+    size_t n = iov[1].iov_len < sizeof words ? iov[1].iov_len : sizeof words;
+    memcpy(words, iov[1].iov_base, n);
+    if (words[0] == 7 && g_parallel_dirops) words[3] |= kParallelDirops;
+    struct iovec amended[2] = {iov[0], {words, n}};
+    return syscall(SYS_writev, fd, amended, 2);
+  }
+  return syscall(SYS_writev, fd, iov, count);
+}
 
 static void wait_round_trip(void) {
   if (g_latency_us <= 0) return;
@@ -159,8 +190,15 @@ static const struct fuse_operations kOperations = {
 };
 
 int main(int argc, char* argv[]) {
+  if (argc > 1 && strcmp(argv[1], "--serial-lookups") == 0) {
+    g_parallel_dirops = 0;
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
   if (argc < 4) {
-    fprintf(stderr, "usage: %s SOURCE MOUNTPOINT MICROSECONDS [FUSE options]\n", argv[0]);
+    fprintf(stderr, "usage: %s [--serial-lookups] SOURCE MOUNTPOINT MICROSECONDS [FUSE options]\n",
+            argv[0]);
     return 2;
   }
   static char source[PATH_MAX];
