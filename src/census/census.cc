@@ -130,16 +130,94 @@ class StorageWatch {
   std::vector<std::chrono::steady_clock::duration> samples_;
 };
 
+// Sizes files on other threads too, once the storage's round trips make
+// that pay: a share answers calls for many files at once, so the files of
+// one area need not wait for each other.
+struct SpreadSizing {
+  // Files sized in one piece of work.
+  static constexpr std::size_t kPiece = 8;
+  // Pieces waiting in all, at most, before a listing helps size them
+  // rather than read on: what is listed and not yet sized stays small.
+  static constexpr std::size_t kMostQueued = 1024;
+
+  WorkPool* pool = nullptr;
+  std::atomic<bool> on{false};
+};
+
+// A matching entry kept to be sized, and how many patterns it matched.
+struct KeptFile {
+  ScanEntry entry;
+  std::uint64_t matches;
+};
+
+void add_file(AreaCount& count, std::uint64_t matches, std::uint64_t size) {
+  count.files = saturating_add(count.files, matches);
+  count.bytes = saturating_add(count.bytes, saturating_multiply(matches, size));
+}
+
+// The files of one listing that other threads size.
+class SpreadListing {
+ public:
+  SpreadListing(SpreadSizing& sizing, const DirectoryScan& scan) : sizing_(sizing), scan_(scan) {}
+  SpreadListing(const SpreadListing&) = delete;
+  SpreadListing& operator=(const SpreadListing&) = delete;
+  ~SpreadListing() { sizing_.pool->wait(group_); }  // the scan must outlive every piece
+
+  void add(const DirectoryScan& scan, std::uint64_t matches) {
+    if (piece_.empty()) piece_.reserve(SpreadSizing::kPiece);
+    piece_.push_back({scan.keep(), matches});
+    if (piece_.size() == SpreadSizing::kPiece) hand_over();
+  }
+
+  // Waits for every piece; the sum of their files into `count`.
+  void finish(AreaCount& count) {
+    if (!piece_.empty()) hand_over();
+    sizing_.pool->wait(group_);
+    count.files = saturating_add(count.files, sum_.files);
+    count.bytes = saturating_add(count.bytes, sum_.bytes);
+  }
+
+ private:
+  void hand_over() {
+    sizing_.pool->add(group_, [this, piece = std::move(piece_)] {
+      AreaCount part;
+      for (const KeptFile& file : piece) {
+        if (std::optional<std::uint64_t> size = scan_.regular_file_size(file.entry)) {
+          add_file(part, file.matches, *size);
+        }
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      sum_.files = saturating_add(sum_.files, part.files);
+      sum_.bytes = saturating_add(sum_.bytes, part.bytes);
+    });
+    piece_ = {};
+    sizing_.pool->run_while_queued_above(SpreadSizing::kMostQueued);
+  }
+
+  SpreadSizing& sizing_;
+  const DirectoryScan& scan_;
+  WorkPool::Group group_;
+  std::vector<KeptFile> piece_;
+  std::mutex mutex_;
+  AreaCount sum_;  // of the pieces, under mutex_
+};
+
 // Lists one directory; nullopt when it could be listed to its end.
 // `samples_left`: how many of this area's size calls `watch` (if any) may
 // still time.
 std::optional<ListError> count_directory(const std::string& host_dir, const DosPatternSet& patterns,
                                          AreaCount& count, StorageWatch* watch,
-                                         std::size_t& samples_left) {
+                                         std::size_t& samples_left, SpreadSizing* sizing) {
   DirectoryScan scan(host_dir);
+  std::optional<SpreadListing> spread;
   while (const char* name = scan.next()) {
     std::uint64_t matches = patterns.count_matches(name);
     if (matches == 0) continue;
+    if (sizing != nullptr && sizing->on.load(std::memory_order_relaxed)) {
+      if (!spread) spread.emplace(*sizing, scan);
+      spread->add(scan, matches);
+      continue;
+    }
     std::optional<std::uint64_t> size;
     if (watch != nullptr && samples_left > 0 && watch->sampling()) {
       --samples_left;
@@ -149,11 +227,9 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
     } else {
       size = scan.regular_file_size();
     }
-    if (size) {
-      count.files = saturating_add(count.files, matches);
-      count.bytes = saturating_add(count.bytes, saturating_multiply(matches, *size));
-    }
+    if (size) add_file(count, matches, *size);
   }
+  if (spread) spread->finish(count);
   if (scan.error() != ListError::kNone) return scan.error();
   return std::nullopt;
 }
@@ -164,11 +240,12 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
 std::optional<std::string> list_directory(const std::string& dos_directory,
                                           const std::optional<std::string>& host_dir,
                                           const DosPatternSet& patterns, const EnvLookup& env,
-                                          AreaCount& count, StorageWatch* watch = nullptr) {
+                                          AreaCount& count, StorageWatch* watch = nullptr,
+                                          SpreadSizing* sizing = nullptr) {
   if (!host_dir) return unmapped_drive_reason(dos_directory, env);
   std::size_t samples_left = StorageWatch::kSamplesPerArea;
   if (std::optional<ListError> error =
-          count_directory(*host_dir, patterns, count, watch, samples_left)) {
+          count_directory(*host_dir, patterns, count, watch, samples_left, sizing)) {
     return reason_text(*error);
   }
   return std::nullopt;
@@ -177,12 +254,12 @@ std::optional<std::string> list_directory(const std::string& dos_directory,
 // `host_dirs`: where each search's directory was found, in their order.
 AreaCount count_area(const AreaEntry& area, const std::vector<Search>& searches,
                      const std::optional<std::string>* host_dirs, const EnvLookup& env,
-                     StorageWatch* watch) {
+                     StorageWatch* watch, SpreadSizing* sizing) {
   AreaCount count;
   for (std::size_t g = 0; g < searches.size(); ++g) {
     std::string dos_directory = area.path + searches[g].subdirectory;
-    if (std::optional<std::string> reason =
-            list_directory(dos_directory, host_dirs[g], searches[g].patterns, env, count, watch)) {
+    if (std::optional<std::string> reason = list_directory(
+            dos_directory, host_dirs[g], searches[g].patterns, env, count, watch, sizing)) {
       count.unlisted.push_back({dos_directory, *reason});
     }
   }
@@ -273,17 +350,19 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
     progress.area_done(table.entries[a], count);
     tally.area_unlisted[a] = std::move(count.unlisted);
   });
-  StorageWatch* watch = nullptr;
+  // Once the first sizes take round trips, files go to every thread, and
+  // without a number of workers asked for, the run takes as many threads
+  // as such storage pays for. One thread asked for stays one.
+  SpreadSizing sizing;
+  StorageWatch watch([&] {
+    if (!fixed_workers || workers > 1) sizing.on = true;
+    if (!fixed_workers) sizing.pool->grow_to(kMostWorkers);
+  });
   WorkPool pool(table.area_count(), [&](std::size_t a) {
     in_order.finished(a, count_area(table.entries[a], searches,
-                                    host_dirs.data() + a * searches.size(), env, watch));
+                                    host_dirs.data() + a * searches.size(), env, &watch, &sizing));
   });
-  // Without a number of workers asked for, the run takes as many as its
-  // storage pays for: on a share, up to one per area.
-  std::optional<StorageWatch> adaptive;
-  if (!fixed_workers) {
-    watch = &adaptive.emplace([&pool] { pool.grow_to(kMostWorkers); });
-  }
+  sizing.pool = &pool;
   pool.run(workers);
 }
 

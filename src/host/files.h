@@ -68,6 +68,16 @@ class RecordFile {
 // Why a directory could not be listed (kNone: it could, to its end).
 enum class ListError { kNone, kNotFound, kNotADirectory, kPermissionDenied, kReadError };
 
+// An entry of a DirectoryScan kept to be sized later, by any thread, while
+// the scan is open: what the listing said of it.
+struct ScanEntry {
+  std::string name;   // the host's own name of the entry
+  unsigned type = 0;  // the listing's type of the entry (Linux: d_type)
+  // Where the listing gives sizes (Windows), the entry is sized as it is
+  // kept: its size, or nullopt for what is no regular file.
+  std::optional<std::uint64_t> size;
+};
+
 // One pass over a directory's visible entries (names not starting with '.').
 // Running out of memory throws std::bad_alloc rather than passing for an
 // empty directory.
@@ -87,6 +97,12 @@ class DirectoryScan {
   // The size of the current entry when it is a regular file, following
   // symbolic links; nullopt for anything else. Costs one stat at most.
   std::optional<std::uint64_t> regular_file_size() const;
+  // The current entry, to be sized later: its stat may then run on other
+  // threads while this scan goes on.
+  ScanEntry keep() const;
+  // As regular_file_size() for an entry kept from this scan; safe from
+  // any thread while the scan is open.
+  std::optional<std::uint64_t> regular_file_size(const ScanEntry& entry) const;
 
  private:
   struct Handle;  // the host's directory stream

@@ -254,10 +254,13 @@ const char* DirectoryScan::next() {
   return nullptr;
 }
 
-std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
-  if (handle_ == nullptr || handle_->entry == nullptr) return std::nullopt;
-  const dirent* entry = handle_->entry;
-  switch (entry->d_type) {
+namespace {
+
+// The size of the entry `name` of `folder` (its type as listed: `type`)
+// when it is a regular file.
+std::optional<std::uint64_t> entry_size(int folder, const char* name, unsigned type,
+                                        bool root_links_only) {
+  switch (type) {
     case DT_REG:
     case DT_LNK:
     case DT_UNKNOWN:
@@ -265,17 +268,16 @@ std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
     default:
       return std::nullopt;  // directories, devices, FIFOs and sockets never count
   }
-  int folder = ::dirfd(handle_->dir);
   struct stat st;
-  if (handle_->root_links_only && entry->d_type != DT_REG) {
-    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (root_links_only && type != DT_REG) {
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     if (S_ISLNK(st.st_mode)) {
       // Another user's link counts as a broken one; root's own is followed
       // on the same terms all the way.
       if (st.st_uid != 0) return std::nullopt;
       WalkRules rules;
       rules.links = LinkRule::kOwnOrRoot;
-      Walked walked = walk_path_from(folder, ".", entry->d_name, rules);
+      Walked walked = walk_path_from(folder, ".", name, rules);
       if (walked.error != 0 || walked.link_refused || !walked.last) return std::nullopt;
       st = *walked.last;
     }
@@ -286,7 +288,7 @@ std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
     // took a file's size from the directory search itself. On a local file
     // system this is the plain stat.
     struct statx sx;
-    if (::statx(folder, entry->d_name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE, &sx) != 0) {
+    if (::statx(folder, name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE, &sx) != 0) {
       return std::nullopt;
     }
     if ((sx.stx_mask & STATX_TYPE) == 0 || !S_ISREG(sx.stx_mode)) return std::nullopt;
@@ -294,6 +296,29 @@ std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
   }
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
+  if (handle_ == nullptr || handle_->entry == nullptr) return std::nullopt;
+  return entry_size(::dirfd(handle_->dir), handle_->entry->d_name, handle_->entry->d_type,
+                    handle_->root_links_only);
+}
+
+ScanEntry DirectoryScan::keep() const {
+  ScanEntry kept;
+  if (handle_ != nullptr && handle_->entry != nullptr) {
+    kept.name = handle_->entry->d_name;
+    kept.type = handle_->entry->d_type;
+  }
+  return kept;
+}
+
+std::optional<std::uint64_t> DirectoryScan::regular_file_size(const ScanEntry& entry) const {
+  if (handle_ == nullptr || entry.name.empty()) return std::nullopt;
+  return entry_size(::dirfd(handle_->dir), entry.name.c_str(), entry.type,
+                    handle_->root_links_only);
 }
 
 }  // namespace talvenor

@@ -229,4 +229,16 @@ std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
   return (static_cast<std::uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
 }
 
+// The listing gives the size: an entry is sized as it is kept.
+ScanEntry DirectoryScan::keep() const {
+  ScanEntry kept;
+  if (handle_ != nullptr) kept.name = handle_->name;
+  kept.size = regular_file_size();
+  return kept;
+}
+
+std::optional<std::uint64_t> DirectoryScan::regular_file_size(const ScanEntry& entry) const {
+  return entry.size;
+}
+
 }  // namespace talvenor

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -25,8 +27,25 @@ bool median_is_round_trip(std::vector<std::chrono::steady_clock::duration>& samp
 // indices in order; with one thread, in the calling thread. An exception
 // in any of them stops the others from taking more work and is thrown
 // again by run() once all have ended.
+//
+// The work of an index may hand pieces of itself to the other threads
+// (add) and wait for them (wait), helping with any piece meanwhile: one
+// large index then takes as many threads as small ones. Pieces are taken
+// before further indices.
 class WorkPool {
  public:
+  // Pieces added by one index's work, which that work waits for.
+  class Group {
+   public:
+    Group() = default;
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+
+   private:
+    friend class WorkPool;
+    std::atomic<std::size_t> pending_{0};
+  };
+
   WorkPool(std::size_t count, std::function<void(std::size_t)> work);
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
@@ -35,12 +54,34 @@ class WorkPool {
   // Starts `workers` threads (the calling one among them) and returns when
   // every index is done.
   void run(unsigned workers);
-  // From any thread while run() runs: more threads, up to `workers` in all
-  // (never more than the indices not yet taken); fewer are never made.
+  // From any thread while run() runs: more threads, up to `workers` in all;
+  // fewer are never made. Threads start for indices not yet taken now, and
+  // for pieces when they are added and no thread is free to take them.
   void grow_to(unsigned workers);
 
+  // From the work of an index: `piece` runs on some thread of the pool
+  // (perhaps this one, in wait). After a failure anywhere it may not run.
+  void add(Group& group, std::function<void()> piece);
+  // Returns once every piece of `group` has run or been dropped, running
+  // pieces of any group meanwhile.
+  void wait(Group& group);
+  // Runs pieces while more than `most` wait to be taken: what adds pieces
+  // faster than they run keeps their number (and memory) bounded.
+  void run_while_queued_above(std::size_t most);
+
  private:
+  struct Piece {
+    Group* group;
+    std::function<void()> run;
+  };
+
   void work_loop();
+  // Takes a piece under `lock` and runs (or after a failure drops) it
+  // without; false when there is none.
+  bool run_a_piece(std::unique_lock<std::mutex>& lock);
+  void note_failure();
+  // Under mutex_: starts threads up to `wanted` in all.
+  void start_threads(std::size_t wanted);
 
   // What every thread of the pool runs (one type for all, the idle first
   // one included): the work, once the idle one has come and gone.
@@ -53,13 +94,18 @@ class WorkPool {
 
   std::size_t count_;
   std::function<void(std::size_t)> work_;
-  std::atomic<std::size_t> next_{0};
+  std::size_t next_ = 0;  // the next index to take
   std::atomic<bool> stop_{false};
-  std::mutex mutex_;  // guards the threads and the failure
+  std::mutex mutex_;                 // guards what follows but the atomics
+  std::condition_variable changed_;  // a piece added, a group or an index done, a failure
   std::vector<std::thread> threads_;
   unsigned running_ = 0;    // threads started, the calling one included
-  bool accepting_ = false;  // run() is under way: grow_to may start threads
+  unsigned wanted_ = 1;     // the most threads grow_to asked for
+  unsigned idle_ = 0;       // threads waiting for a piece
+  bool accepting_ = false;  // run() is under way: threads may start
   std::exception_ptr failure_;
+  std::deque<Piece> pieces_;
+  std::size_t indices_running_ = 0;  // whose work may still add pieces
   std::atomic<bool> warmed_{false};  // the first, idle thread has come and gone
 };
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 
 namespace talvenor {
 namespace {
@@ -42,6 +44,110 @@ TEST(WorkPool, GrowsWhileItRuns) {
   pool_seen = &pool;
   pool.run(1);
   EXPECT_TRUE(met);
+}
+
+// One index's pieces go to other threads: a single index that hands out
+// eight pieces, of which the first four each wait until all four run at
+// once, in a pool grown to four threads.
+TEST(WorkPool, PiecesOfOneIndexRunOnSeveralThreads) {
+  std::mutex mutex;
+  std::condition_variable all_there;
+  int running = 0;
+  std::atomic<int> done{0};
+  bool met = true;
+  WorkPool* pool_seen = nullptr;
+  WorkPool pool(1, [&](std::size_t) {
+    pool_seen->grow_to(4);
+    WorkPool::Group group;
+    for (int k = 0; k < 8; ++k) {
+      pool_seen->add(group, [&, k] {
+        if (k < 4) {
+          std::unique_lock<std::mutex> lock(mutex);
+          ++running;
+          all_there.notify_all();
+          if (!all_there.wait_for(lock, std::chrono::seconds(30), [&] { return running >= 4; })) {
+            met = false;
+          }
+        }
+        ++done;
+      });
+    }
+    pool_seen->wait(group);
+    EXPECT_EQ(done.load(), 8);  // wait() returns once every piece has run
+  });
+  pool_seen = &pool;
+  pool.run(1);
+  EXPECT_TRUE(met);
+}
+
+// Every piece of every index runs exactly once, whatever the threads, and
+// each index's wait covers its own pieces.
+TEST(WorkPool, EveryPieceRunsOnceBeforeItsIndexGoesOn) {
+  for (unsigned workers : {1u, 3u, 16u}) {
+    std::vector<std::atomic<int>> runs(50 * 20);
+    std::atomic<int> short_waits{0};
+    WorkPool* pool_seen = nullptr;
+    WorkPool pool(50, [&](std::size_t i) {
+      WorkPool::Group group;
+      std::atomic<int> mine{0};
+      for (std::size_t k = 0; k < 20; ++k) {
+        pool_seen->add(group, [&, i, k] {
+          ++runs[i * 20 + k];
+          ++mine;
+        });
+        pool_seen->run_while_queued_above(5);
+      }
+      pool_seen->wait(group);
+      if (mine.load() != 20) ++short_waits;
+    });
+    pool_seen = &pool;
+    pool.run(workers);
+    EXPECT_EQ(short_waits.load(), 0) << workers;
+    for (std::size_t j = 0; j < runs.size(); ++j)
+      ASSERT_EQ(runs[j].load(), 1) << workers << " " << j;
+  }
+}
+
+// What adds pieces faster than they run waits for room: with one thread,
+// never more than the bound plus the one just added are waiting.
+TEST(WorkPool, QueuedPiecesStayBounded) {
+  int added = 0;
+  int ran = 0;
+  int most_waiting = 0;
+  WorkPool* pool_seen = nullptr;
+  WorkPool pool(1, [&](std::size_t) {
+    WorkPool::Group group;
+    for (int k = 0; k < 1000; ++k) {
+      pool_seen->add(group, [&] { ++ran; });
+      ++added;
+      most_waiting = std::max(most_waiting, added - ran);
+      pool_seen->run_while_queued_above(10);
+    }
+    pool_seen->wait(group);
+  });
+  pool_seen = &pool;
+  pool.run(1);
+  EXPECT_EQ(ran, 1000);
+  EXPECT_LE(most_waiting, 11);
+}
+
+// A piece that throws ends the run with its exception; the index waiting
+// for its pieces is not left hanging by those dropped after the failure.
+TEST(WorkPool, AFailingPieceReachesTheCaller) {
+  for (unsigned workers : {1u, 4u}) {
+    WorkPool* pool_seen = nullptr;
+    WorkPool pool(3, [&](std::size_t) {
+      WorkPool::Group group;
+      for (int k = 0; k < 100; ++k) {
+        pool_seen->add(group, [k] {
+          if (k == 10) throw std::runtime_error("piece");
+        });
+      }
+      pool_seen->wait(group);
+    });
+    pool_seen = &pool;
+    EXPECT_THROW(pool.run(workers), std::runtime_error) << workers;
+  }
 }
 
 }  // namespace

@@ -5,15 +5,19 @@
 //   term-in-fsync     the first fsync raises SIGTERM (a kill while writing),
 //                     and O_TMPFILE is refused so a named temporary exists
 //   kill-in-fsync     the first fsync raises SIGKILL, anonymous files allowed
+//   slow-statx        every statx waits 300 microseconds first, as a call to
+//                     a network share waits for its round trip
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -62,6 +66,17 @@ int open64(const char* path, int flags, ...) {
   int fd = shimmed_open("open64", path, flags, args);
   va_end(args);
   return fd;
+}
+
+int statx(int folder, const char* path, int flags, unsigned mask, struct statx* out) {
+  static const bool slow = shim_is("slow-statx");
+  if (slow) {
+    timespec wait{0, 300 * 1000};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
+  return next<int (*)(int, const char*, int, unsigned, struct statx*)>("statx")(folder, path, flags,
+                                                                                mask, out);
 }
 
 int fsync(int fd) {
