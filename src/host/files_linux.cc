@@ -35,10 +35,6 @@ FolderSlots& slots() {
   return *state;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 }  // namespace
 
 unsigned long folder_attempt_begins() {
@@ -123,9 +119,7 @@ InputFile::Open InputFile::open(const std::string& path) {
   if (!S_ISREG(walked.last->st_mode)) return fail(file_type_text(walked.last->st_mode));
   UniqueFd judged(
       ::openat(walked.folder.get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st;
-  if (!judged.valid() || ::fstat(judged.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      !same_file(st, *walked.last)) {
+  if (!judged.valid() || !opened_is(judged.get(), *walked.last)) {
     return fail("changed while it was opened");
   }
   // Opening the judged descriptor again reads that very file; without
@@ -140,8 +134,7 @@ InputFile::Open InputFile::open(const std::string& path) {
     fd = ::openat(walked.folder.get(), walked.name.c_str(), kFlags | O_NOFOLLOW);
   }
   if (fd < 0) return fail(system_error_text(static_cast<unsigned long>(errno)));
-  struct stat opened;
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !same_file(opened, st)) {
+  if (!opened_is(fd, *walked.last)) {
     ::close(fd);
     return fail("changed while it was opened");
   }
@@ -208,8 +201,7 @@ DIR* open_listing(const std::string& path, bool root_links_only) {
   int fd = ::openat(walked.folder.get(), walked.name.c_str(),
                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !same_file(st, *walked.last)) {
+  if (!opened_is(fd, *walked.last)) {
     ::close(fd);
     return listing_failure(EACCES);
   }

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <climits>
@@ -68,6 +70,15 @@ std::string joined(const std::string& shown, const std::string& name) {
 
 bool link_allowed(LinkRule rule, uid_t uid) {
   return rule == LinkRule::kAny || uid == 0 || uid == ::geteuid();
+}
+
+bool opened_is(int fd, const struct stat& judged) {
+  struct statx opened;
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &opened) != 0) {
+    return false;
+  }
+  return makedev(opened.stx_dev_major, opened.stx_dev_minor) == judged.st_dev &&
+         opened.stx_ino == judged.st_ino && (opened.stx_mode & S_IFMT) == (judged.st_mode & S_IFMT);
 }
 
 UniqueFd reopen_folder(int folder) {
@@ -192,13 +203,9 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
     UniqueFd next(
         ::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next.valid()) return fail(errno);
-    struct stat opened;
     // The folder opened must be the one judged: a name swapped meanwhile
     // is not followed.
-    if (::fstat(next.get(), &opened) != 0 || opened.st_dev != st.st_dev ||
-        opened.st_ino != st.st_ino) {
-      return fail(EAGAIN);
-    }
+    if (!opened_is(next.get(), st)) return fail(EAGAIN);
     current = std::move(next);
     shown = std::move(here);
   }

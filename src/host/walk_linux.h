@@ -97,6 +97,12 @@ inline const char* file_type_text(mode_t mode) {
   return "not a regular file";
 }
 
+// Whether the open `fd` is the file `judged` describes, of the same type:
+// a name swapped between the judging and the opening is not used. Device,
+// inode and type are the kernel's own for an open file, never a cached
+// attribute, so a share is not asked for them again.
+bool opened_is(int fd, const struct stat& judged);
+
 // Opens a folder descriptor for reading its entries (an O_PATH one cannot
 // be listed or flushed).
 UniqueFd reopen_folder(int folder);
