@@ -219,6 +219,17 @@ def read_markdown(path):
     return results
 
 
+def share_limit(areas, files, latency_us, threads=256):
+    """The least time the census can take through bench/latency_fs: two
+    calls a file (the lookup, and the kernel's check of the folder's
+    permissions, both round trips with attributes never cached), as many
+    calls at once as there are threads (256 here and in the pass-through),
+    and one area's files after its listing (four round trips: lookup,
+    permission, opendir, readdir)."""
+    calls = areas * files * 2
+    return (calls / min(threads, calls or 1) + 4) * latency_us / 1e6
+
+
 class Share:
     """A tree seen through bench/latency_fs, which waits `latency_us` in
     every call, as a share without attribute caching does."""
@@ -270,10 +281,7 @@ def share_rows(o, talvenor, floor, make_filecfg, env, lines):
                 medians[k] = run_once(chosen[k][0], chosen[k][1], board)
         finally:
             share.close()
-        # The limit: every area at once, each sizing its 200 files one
-        # after another at two calls a file (a lookup and the attributes
-        # libfuse asks for with it), one wait each.
-        limit = 200 * 2 * latency / 1e6
+        limit = share_limit(o.areas, 200, latency)
         cell = lambda k: "%.2f s" % medians[k] if k in medians else "-"
         lines.append("| %d µs | %s | %s | %s | %s | %s | %s | %.2f s | %.2f | %.1f |" % (
             latency, cell("talvenor (default)"), cell("talvenor --jobs=1"),
@@ -281,6 +289,220 @@ def share_rows(o, talvenor, floor, make_filecfg, env, lines):
             medians["talvenor (default)"] / limit,
             medians["gdu -n"] / medians["talvenor (default)"] if "gdu -n" in medians else 0))
         print(lines[-1])
+
+
+class Sshfs:
+    """The tree through sshfs to an sshd of its own on 127.0.0.1 (root only:
+    a host key, a key pair and the authorized key live in `work`)."""
+
+    def __init__(self, source, mount, work, cache):
+        self.mount = mount
+        os.makedirs(work, exist_ok=True)
+        os.makedirs(mount, exist_ok=True)
+        os.makedirs("/run/sshd", exist_ok=True)
+        for name in ("host", "client"):
+            key = os.path.join(work, name)
+            if not os.path.exists(key):
+                subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key],
+                               check=True)
+        shutil.copy(os.path.join(work, "client.pub"), os.path.join(work, "authorized_keys"))
+        self.pidfile = os.path.join(work, "sshd.pid")
+        subprocess.run(["/usr/sbin/sshd", "-p", "2222", "-o", "ListenAddress=127.0.0.1",
+                        "-h", os.path.join(work, "host"), "-o", "PidFile=" + self.pidfile,
+                        "-o", "AuthorizedKeysFile=" + os.path.join(work, "authorized_keys"),
+                        "-o", "StrictModes=no", "-o", "PermitRootLogin=prohibit-password"],
+                       check=True)
+        time.sleep(0.5)
+        options = ["IdentityFile=" + os.path.join(work, "client"), "StrictHostKeyChecking=no",
+                   "UserKnownHostsFile=/dev/null", "allow_other", "ro",
+                   "cache=" + ("yes" if cache else "no")]
+        subprocess.run(["sshfs", "-p", "2222", "-o", ",".join(options),
+                        "root@127.0.0.1:" + source, mount], check=True)
+
+    def close(self):
+        subprocess.run(["fusermount3", "-u", self.mount])
+        with open(self.pidfile) as f:
+            os.kill(int(f.read().split()[0]), 15)
+
+
+def sshfs_rows(o, talvenor, floor, make_filecfg, env, lines):
+    """The 200 x 200 board through sshfs to localhost, with and without
+    sshfs's cache: a real network file system client, side by side."""
+    if os.geteuid() != 0 or not shutil.which("sshfs") or not os.path.exists("/usr/sbin/sshd"):
+        print("sshfs: needs root, sshfs and openssh-server; skipped")
+        return
+    root = os.path.join(o.dir, "share-200")
+    generate(root, o.areas, 200, make_filecfg)
+    lines.append("")
+    lines.append("### sshfs to localhost: %d x 200 files" % o.areas)
+    lines.append("")
+    lines.append("| sshfs cache | default | `--jobs=1` | `--jobs=64` | floor | find | gdu -n "
+                 "| gdu / default |")
+    lines.append("|---|---|---|---|---|---|---|---|")
+    for cache in (False, True):
+        share = Sshfs(root, os.path.join(o.dir, "sshfs-mount"), os.path.join(o.dir, "sshd"), cache)
+        try:
+            mroot = share.mount
+            board = dict(env, QUICK=mroot, TALVENOR_DRIVE_C=os.path.join(mroot, "c"))
+            cmds = commands_for(mroot, o.areas, talvenor, floor)
+            for k in cmds:
+                if k.startswith("talvenor"):
+                    cmds[k] = (cmds[k][0], os.path.join(root, "run"))
+            keep = {"talvenor (default)", "talvenor --jobs=1", "floor", "find + awk", "gdu -n"}
+            chosen = {k: v for k, v in cmds.items() if k in keep}
+            chosen["talvenor --jobs=64"] = ([talvenor, "--quiet", "--jobs=64"],
+                                            os.path.join(root, "run"))
+            measure(chosen, board, 1)
+            medians, _ = measure(chosen, board, o.rounds)
+        finally:
+            share.close()
+        cell = lambda k: "%.2f s" % medians[k] if k in medians else "-"
+        lines.append("| %s | %s | %s | %s | %s | %s | %s | %.2f |" % (
+            "yes" if cache else "no", cell("talvenor (default)"), cell("talvenor --jobs=1"),
+            cell("talvenor --jobs=64"), cell("floor"), cell("find + awk"), cell("gdu -n"),
+            medians["gdu -n"] / medians["talvenor (default)"] if "gdu -n" in medians else 0))
+        print(lines[-1])
+
+
+def time_and_memory(argv, cwd, env, rounds):
+    """The median wall time of `rounds` runs and the peak RSS of one more."""
+    times = [run_once(argv, cwd, env) for _ in range(rounds)]
+    return statistics.median(times), peak_rss(argv, cwd, env)
+
+
+def sweep_rows(o, talvenor, make_filecfg, env, lines):
+    """How the cost grows: the default run's time and peak memory against
+    the files per area and the areas (local, warm), the wait per call
+    (through bench/latency_fs) and the workers (--jobs). Returns the points
+    for the plot."""
+    points = {"size": [], "wait": [], "workers": []}
+    lines.append("")
+    lines.append("### growth: areas and files per area (local disk, warm; default run)")
+    lines.append("")
+    lines.append("| areas | files per area | files | default | `--jobs=1` | peak RSS |")
+    lines.append("|---|---|---|---|---|---|")
+    for areas in (1, 20, 200):
+        for files in (1000, 10000, 100000):
+            if areas * files > 2000000:
+                continue
+            root = os.path.join(o.dir, "sweep-%d-%d" % (areas, files))
+            generate(root, areas, files, make_filecfg)
+            board = dict(env, QUICK=root, TALVENOR_DRIVE_C=os.path.join(root, "c"))
+            run_dir = os.path.join(root, "run")
+            run_once([talvenor, "--quiet"], run_dir, board)  # warm the caches
+            t, rss = time_and_memory([talvenor, "--quiet"], run_dir, board, o.rounds)
+            t1, _ = time_and_memory([talvenor, "--quiet", "--jobs=1"], run_dir, board, o.rounds)
+            lines.append("| %d | %s | %s | %.3f s | %.3f s | %s KiB |" % (
+                areas, format(files, ","), format(areas * files, ","), t, t1, format(rss, ",")))
+            print(lines[-1])
+            points["size"].append((areas, files, t, t1, rss))
+    if os.geteuid() != 0 or not o.latency_fs:
+        print("wait and workers through latency_fs: need root and --latency-fs; skipped")
+        return points
+    lines.append("")
+    lines.append("### growth: the wait per call (through bench/latency_fs; default run)")
+    lines.append("")
+    lines.append("| wait per call | areas × files | default | limit | peak RSS |")
+    lines.append("|---|---|---|---|---|")
+    for areas, files in ((200, 200), (1, 10000)):
+        root = os.path.join(o.dir, "sweep-%d-%d" % (areas, files))
+        generate(root, areas, files, make_filecfg)
+        for latency in (0, 200, 1000, 5000):
+            share = Share(o.latency_fs, root, os.path.join(o.dir, "share-mount"), latency)
+            try:
+                mroot = share.mount
+                board = dict(env, QUICK=mroot, TALVENOR_DRIVE_C=os.path.join(mroot, "c"))
+                t, rss = time_and_memory([talvenor, "--quiet"], os.path.join(root, "run"), board,
+                                         o.rounds)
+            finally:
+                share.close()
+            limit = share_limit(areas, files, latency)
+            lines.append("| %d µs | %d × %s | %.3f s | %.3f s | %s KiB |" % (
+                latency, areas, format(files, ","), t, limit, format(rss, ",")))
+            print(lines[-1])
+            points["wait"].append((areas, files, latency, t, limit, rss))
+    lines.append("")
+    lines.append("### growth: workers (`--jobs`; 200 × 200 files)")
+    lines.append("")
+    lines.append("| workers | local, warm | through latency_fs, 1 ms | peak RSS (1 ms) |")
+    lines.append("|---|---|---|---|")
+    root = os.path.join(o.dir, "sweep-200-200")
+    local = dict(env, QUICK=root, TALVENOR_DRIVE_C=os.path.join(root, "c"))
+    run_dir = os.path.join(root, "run")
+    share = Share(o.latency_fs, root, os.path.join(o.dir, "share-mount"), 1000)
+    try:
+        mroot = share.mount
+        board = dict(env, QUICK=mroot, TALVENOR_DRIVE_C=os.path.join(mroot, "c"))
+        for jobs in (1, 4, 16, 64, 256, 0):
+            argv = [talvenor, "--quiet"] + (["--jobs=%d" % jobs] if jobs else [])
+            rounds = 1 if jobs == 1 else o.rounds
+            tl, _ = time_and_memory(argv, run_dir, local, o.rounds)
+            ts, rss = time_and_memory(argv, run_dir, board, rounds)
+            lines.append("| %s | %.3f s | %.3f s | %s KiB |" % (
+                jobs or "default", tl, ts, format(rss, ",")))
+            print(lines[-1])
+            points["workers"].append((jobs, tl, ts, rss))
+    finally:
+        share.close()
+    return points
+
+
+def plot_sweep(points, path):
+    """Four panels: time against files (local), against the wait, against
+    workers, and peak memory against files."""
+    if not shutil.which("gnuplot"):
+        print("no gnuplot: no plot")
+        return
+    data = tempfile.NamedTemporaryFile("w", suffix=".dat", delete=False)
+    blocks = []
+    for areas in (1, 20, 200):
+        rows = [p for p in points["size"] if p[0] == areas]
+        if rows:
+            blocks.append(("size %d areas" % areas, rows))
+            for a, f, t, t1, rss in rows:
+                data.write("%d %.4f %.4f %d\n" % (a * f, t, t1, rss))
+            data.write("\n\n")
+    wait_blocks = []
+    for shape in ((200, 200), (1, 10000)):
+        rows = [p for p in points["wait"] if (p[0], p[1]) == shape]
+        if rows:
+            wait_blocks.append(("%d x %d" % shape, len(blocks) + len(wait_blocks)))
+            for a, f, lat, t, limit, rss in rows:
+                data.write("%.3f %.4f %.4f\n" % (max(lat, 10) / 1000.0, t, limit))
+            data.write("\n\n")
+    workers_index = len(blocks) + len(wait_blocks)
+    cores = len(os.sched_getaffinity(0))
+    for jobs, tl, ts, rss in points["workers"]:
+        data.write("%d %.4f %.4f\n" % (jobs or cores, tl, ts))
+    data.write("\n\n")
+    data.close()
+    d = data.name
+    size_plots = ", ".join("'%s' index %d using 1:2 with linespoints lw 2 title '%s'" %
+                           (d, i, b[0].replace("size ", "")) for i, b in enumerate(blocks))
+    rss_plots = ", ".join("'%s' index %d using 1:($4/1024) with linespoints lw 2 title '%s'" %
+                          (d, i, b[0].replace("size ", "")) for i, b in enumerate(blocks))
+    wait_plots = ", ".join(
+        "'%s' index %d using 1:2 with linespoints lw 2 title '%s', "
+        "'%s' index %d using 1:3 with lines dashtype 2 title '%s: limit'" % (d, i, t, d, i, t)
+        for t, i in wait_blocks)
+    script = ["set terminal pngcairo size 1200,900 noenhanced font ',10'",
+              "set output '%s'" % path, "set multiplot layout 2,2", "set grid",
+              "set logscale xy", "set key top left",
+              "set title 'time against files (local, warm, default run)'",
+              "set xlabel 'files in all'", "set ylabel 'seconds'", "plot " + size_plots,
+              "set title 'time against the wait per call (latency_fs, default run)'",
+              "set xlabel 'wait per call, ms (0 shown at 0.01)'", "plot " + wait_plots,
+              "set title 'time against workers (200 x 200 files; default at %d)'" % cores,
+              "set xlabel 'workers'",
+              "plot '%s' index %d using 1:2 with linespoints lw 2 title 'local, warm', "
+              "'%s' index %d using 1:3 with linespoints lw 2 title 'latency_fs, 1 ms'"
+              % (d, workers_index, d, workers_index),
+              "set title 'peak memory against files (local, default run)'",
+              "set xlabel 'files in all'", "set ylabel 'MiB'", "unset logscale y",
+              "set yrange [0:*]", "plot " + rss_plots, "unset multiplot"]
+    subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
+    os.unlink(data.name)
+    print("plot: " + path)
 
 
 def big_parent_rows(o, talvenor, make_filecfg, env, lines):
@@ -352,7 +574,12 @@ def main():
                    help="run the one-thread commands on shares only up to this wait (µs)")
     p.add_argument("--big-parent", type=int,
                    help="also areas below a folder of this many entries (1000000)")
-    p.add_argument("--only", choices=["share", "big-parent"],
+    p.add_argument("--sshfs", action="store_true",
+                   help="also through sshfs to localhost (root, sshfs, openssh-server)")
+    p.add_argument("--sweep", action="store_true",
+                   help="also how time and memory grow with files, areas, wait, workers")
+    p.add_argument("--sweep-plot", help="write the sweep's plot (PNG) here")
+    p.add_argument("--only", choices=["share", "big-parent", "sshfs", "sweep"],
                    help="skip the local trees of --files")
     o = p.parse_args()
     cores = len(os.sched_getaffinity(0))
@@ -368,8 +595,14 @@ def main():
     results = []
     if o.share_latency:
         share_rows(o, talvenor, floor, make_filecfg, env, lines)
+    if o.sshfs:
+        sshfs_rows(o, talvenor, floor, make_filecfg, env, lines)
     if o.big_parent:
         big_parent_rows(o, talvenor, make_filecfg, env, lines)
+    if o.sweep:
+        points = sweep_rows(o, talvenor, make_filecfg, env, lines)
+        if o.sweep_plot:
+            plot_sweep(points, o.sweep_plot)
     for n in [int(x) for x in o.files.split(",")] if not o.only else []:
         root = os.path.join(o.dir, "warm-%d" % n)
         t0 = time.perf_counter()
