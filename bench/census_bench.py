@@ -234,10 +234,11 @@ class Share:
     """A tree seen through bench/latency_fs, which waits `latency_us` in
     every call, as a share without attribute caching does."""
 
-    def __init__(self, latency_fs, source, mount, latency_us):
+    def __init__(self, latency_fs, source, mount, latency_us, serial=False):
         self.mount = mount
         os.makedirs(mount, exist_ok=True)
-        subprocess.run([latency_fs, source, mount, str(latency_us)], check=True)
+        subprocess.run([latency_fs] + (["--serial-lookups"] if serial else []) +
+                       [source, mount, str(latency_us)], check=True)
         time.sleep(0.3)
 
     def close(self):
@@ -252,13 +253,15 @@ def share_rows(o, talvenor, floor, make_filecfg, env, lines):
     root = os.path.join(o.dir, "share-200")
     generate(root, o.areas, 200, make_filecfg)
     lines.append("")
-    lines.append("### shares: %d x 200 files through bench/latency_fs" % o.areas)
+    lines.append("### shares: %d x 200 files through bench/latency_fs%s" % (
+        o.areas, ", lookups in one folder one at a time" if o.serial_lookups else ""))
     lines.append("")
     lines.append("| wait per call | default | `--jobs=1` | `--jobs=64` | floor | find | gdu -n "
                  "| limit | default / limit | gdu / default |")
     lines.append("|---|---|---|---|---|---|---|---|---|---|")
     for latency in [int(x) for x in o.share_latency.split(",")]:
-        share = Share(o.latency_fs, root, os.path.join(o.dir, "share-mount"), latency)
+        share = Share(o.latency_fs, root, os.path.join(o.dir, "share-mount"), latency,
+                      o.serial_lookups)
         try:
             mroot = share.mount
             board = dict(env, QUICK=mroot, TALVENOR_DRIVE_C=os.path.join(mroot, "c"))
@@ -570,6 +573,9 @@ def main():
     p.add_argument("--share-latency", help="also through bench/latency_fs: waits in µs, "
                    "comma-separated (needs root and --latency-fs)")
     p.add_argument("--latency-fs", help="the built bench/latency_fs")
+    p.add_argument("--serial-lookups", action="store_true",
+                   help="--share-latency with latency_fs --serial-lookups (libfuse 3.14's "
+                   "one lookup of a new name per folder at a time)")
     p.add_argument("--slow-upto", type=int, default=1000,
                    help="run the one-thread commands on shares only up to this wait (µs)")
     p.add_argument("--big-parent", type=int,

@@ -130,18 +130,27 @@ class StorageWatch {
   std::vector<std::chrono::steady_clock::duration> samples_;
 };
 
-// Sizes files on other threads too, once the storage's round trips make
-// that pay: a share answers calls for many files at once, so the files of
-// one area need not wait for each other.
+// Sizes files on other threads too, where threads are free for it: at the
+// end of a run with more workers than areas left, or with fewer areas
+// than processors, and on a share, whose calls for many files overlap,
+// all through the run once its round trips are seen.
 struct SpreadSizing {
-  // Files sized in one piece of work.
-  static constexpr std::size_t kPiece = 8;
+  // Files sized in one piece of work: on a share few, as each costs a
+  // round trip; on a local disk enough that handing over costs little.
+  static constexpr std::size_t kPieceOnShare = 8;
+  static constexpr std::size_t kPieceLocal = 64;
   // Pieces waiting in all, at most, before a listing helps size them
   // rather than read on: what is listed and not yet sized stays small.
   static constexpr std::size_t kMostQueued = 1024;
 
   WorkPool* pool = nullptr;
-  std::atomic<bool> on{false};
+  StorageWatch* watch = nullptr;
+  bool allowed = false;               // more than one worker
+  std::atomic<bool> on_share{false};  // the watch saw round trips
+
+  bool wanted() const {
+    return allowed && (on_share.load(std::memory_order_relaxed) || pool->has_room());
+  }
 };
 
 // A matching entry kept to be sized, and how many patterns it matched.
@@ -164,9 +173,13 @@ class SpreadListing {
   ~SpreadListing() { sizing_.pool->wait(group_); }  // the scan must outlive every piece
 
   void add(const DirectoryScan& scan, std::uint64_t matches) {
-    if (piece_.empty()) piece_.reserve(SpreadSizing::kPiece);
+    if (piece_.empty()) {
+      capacity_ = sizing_.on_share.load(std::memory_order_relaxed) ? SpreadSizing::kPieceOnShare
+                                                                   : SpreadSizing::kPieceLocal;
+      piece_.reserve(capacity_);
+    }
     piece_.push_back({scan.keep(), matches});
-    if (piece_.size() == SpreadSizing::kPiece) hand_over();
+    if (piece_.size() >= capacity_) hand_over();
   }
 
   // Waits for every piece; the sum of their files into `count`.
@@ -181,10 +194,17 @@ class SpreadListing {
   void hand_over() {
     sizing_.pool->add(group_, [this, piece = std::move(piece_)] {
       AreaCount part;
+      StorageWatch* watch = sizing_.watch;
       for (const KeptFile& file : piece) {
-        if (std::optional<std::uint64_t> size = scan_.regular_file_size(file.entry)) {
-          add_file(part, file.matches, *size);
+        std::optional<std::uint64_t> size;
+        if (watch != nullptr && watch->sampling()) {
+          auto start = std::chrono::steady_clock::now();
+          size = scan_.regular_file_size(file.entry);
+          watch->add(std::chrono::steady_clock::now() - start);
+        } else {
+          size = scan_.regular_file_size(file.entry);
         }
+        if (size) add_file(part, file.matches, *size);
       }
       std::lock_guard<std::mutex> lock(mutex_);
       sum_.files = saturating_add(sum_.files, part.files);
@@ -198,6 +218,7 @@ class SpreadListing {
   const DirectoryScan& scan_;
   WorkPool::Group group_;
   std::vector<KeptFile> piece_;
+  std::size_t capacity_ = SpreadSizing::kPieceLocal;
   std::mutex mutex_;
   AreaCount sum_;  // of the pieces, under mutex_
 };
@@ -213,7 +234,7 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
   while (const char* name = scan.next()) {
     std::uint64_t matches = patterns.count_matches(name);
     if (matches == 0) continue;
-    if (sizing != nullptr && sizing->on.load(std::memory_order_relaxed)) {
+    if (sizing != nullptr && sizing->wanted()) {
       if (!spread) spread.emplace(*sizing, scan);
       spread->add(scan, matches);
       continue;
@@ -350,12 +371,13 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
     progress.area_done(table.entries[a], count);
     tally.area_unlisted[a] = std::move(count.unlisted);
   });
-  // Once the first sizes take round trips, files go to every thread, and
-  // without a number of workers asked for, the run takes as many threads
-  // as such storage pays for. One thread asked for stays one.
+  // Files go to threads that are free; once the first sizes take round
+  // trips, to every thread, and without a number of workers asked for the
+  // run then takes as many threads as such storage pays for. One thread
+  // asked for stays one.
   SpreadSizing sizing;
   StorageWatch watch([&] {
-    if (!fixed_workers || workers > 1) sizing.on = true;
+    sizing.on_share = true;
     if (!fixed_workers) sizing.pool->grow_to(kMostWorkers);
   });
   WorkPool pool(table.area_count(), [&](std::size_t a) {
@@ -363,6 +385,8 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
                                     host_dirs.data() + a * searches.size(), env, &watch, &sizing));
   });
   sizing.pool = &pool;
+  sizing.watch = &watch;
+  sizing.allowed = workers > 1 || !fixed_workers;
   pool.run(workers);
 }
 

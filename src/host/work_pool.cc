@@ -87,7 +87,7 @@ void WorkPool::start_threads(std::size_t wanted) {
 
 void WorkPool::grow_to(unsigned workers) {
   std::lock_guard<std::mutex> lock(mutex_);
-  wanted_ = std::max(wanted_, workers);
+  if (workers > wanted_) wanted_ = workers;
   std::size_t untaken = count_ - std::min(next_, count_);
   start_threads(std::min<std::size_t>(wanted_, running_ + untaken + pieces_.size()));
 }
