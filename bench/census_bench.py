@@ -450,59 +450,104 @@ def sweep_rows(o, talvenor, make_filecfg, env, lines):
     return points
 
 
+def read_sweep_markdown(path):
+    """The sweep's points from an earlier --markdown file, for --replot-sweep."""
+    points = {"size": [], "wait": [], "workers": []}
+    number = lambda text: float(text.split()[0].replace(",", ""))
+    for line in open(path):
+        if not line.startswith("| ") or line.startswith("|---"):
+            continue
+        cells = [x.strip() for x in line.strip().strip("|").split(" | ")]
+        if len(cells) == 6 and cells[0].isdigit() and cells[1][0].isdigit():
+            points["size"].append((int(cells[0]), int(number(cells[1])), number(cells[3]),
+                                   number(cells[4]), int(number(cells[5]))))
+        elif len(cells) == 5 and cells[0].endswith("µs"):
+            areas, files = [int(number(x)) for x in cells[1].split(" × ")]
+            points["wait"].append((areas, files, int(number(cells[0])), number(cells[2]),
+                                   number(cells[3]), int(number(cells[4]))))
+        elif len(cells) == 4 and (cells[0].isdigit() or cells[0] == "default"):
+            jobs = 0 if cells[0] == "default" else int(cells[0])
+            points["workers"].append((jobs, number(cells[1]), number(cells[2]),
+                                      int(number(cells[3]))))
+    return points
+
+
 def plot_sweep(points, path):
     """Four panels: time against files (local), against the wait, against
     workers, and peak memory against files."""
     if not shutil.which("gnuplot"):
         print("no gnuplot: no plot")
         return
+    colours = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728"]
     data = tempfile.NamedTemporaryFile("w", suffix=".dat", delete=False)
-    blocks = []
+    index = 0
+    size_blocks = []
     for areas in (1, 20, 200):
         rows = [p for p in points["size"] if p[0] == areas]
         if rows:
-            blocks.append(("size %d areas" % areas, rows))
+            size_blocks.append((index, "%d area%s" % (areas, "" if areas == 1 else "s")))
             for a, f, t, t1, rss in rows:
                 data.write("%d %.4f %.4f %d\n" % (a * f, t, t1, rss))
             data.write("\n\n")
+            index += 1
     wait_blocks = []
     for shape in ((200, 200), (1, 10000)):
         rows = [p for p in points["wait"] if (p[0], p[1]) == shape]
         if rows:
-            wait_blocks.append(("%d x %d" % shape, len(blocks) + len(wait_blocks)))
+            wait_blocks.append((index, "%d x %s files" % (shape[0], format(shape[1], ","))))
             for a, f, lat, t, limit, rss in rows:
                 data.write("%.3f %.4f %.4f\n" % (max(lat, 10) / 1000.0, t, limit))
             data.write("\n\n")
-    workers_index = len(blocks) + len(wait_blocks)
-    cores = len(os.sched_getaffinity(0))
+            index += 1
+    jobs_index = index
     for jobs, tl, ts, rss in points["workers"]:
-        data.write("%d %.4f %.4f\n" % (jobs or cores, tl, ts))
+        if jobs:
+            data.write("%d %.4f %.4f\n" % (jobs, tl, ts))
     data.write("\n\n")
+    default = [p for p in points["workers"] if not p[0]]
     data.close()
     d = data.name
-    size_plots = ", ".join("'%s' index %d using 1:2 with linespoints lw 2 title '%s'" %
-                           (d, i, b[0].replace("size ", "")) for i, b in enumerate(blocks))
-    rss_plots = ", ".join("'%s' index %d using 1:($4/1024) with linespoints lw 2 title '%s'" %
-                          (d, i, b[0].replace("size ", "")) for i, b in enumerate(blocks))
-    wait_plots = ", ".join(
-        "'%s' index %d using 1:2 with linespoints lw 2 title '%s', "
-        "'%s' index %d using 1:3 with lines dashtype 2 title '%s: limit'" % (d, i, t, d, i, t)
-        for t, i in wait_blocks)
+
+    def series(blocks, using, dashed=None):
+        parts = []
+        for k, (i, title) in enumerate(blocks):
+            c = colours[k % len(colours)]
+            parts.append("'%s' index %d using %s with linespoints lw 2 lc rgb '%s' title '%s'" %
+                         (d, i, using, c, title))
+            if dashed:
+                parts.append("'%s' index %d using %s with lines dashtype 2 lc rgb '%s' "
+                             "title '%s: limit'" % (d, i, dashed, c, title))
+        return ", ".join(parts)
+
+    cores = len(os.sched_getaffinity(0))
     script = ["set terminal pngcairo size 1200,900 noenhanced font ',10'",
               "set output '%s'" % path, "set multiplot layout 2,2", "set grid",
               "set logscale xy", "set key top left",
-              "set title 'time against files (local, warm, default run)'",
-              "set xlabel 'files in all'", "set ylabel 'seconds'", "plot " + size_plots,
-              "set title 'time against the wait per call (latency_fs, default run)'",
-              "set xlabel 'wait per call, ms (0 shown at 0.01)'", "plot " + wait_plots,
-              "set title 'time against workers (200 x 200 files; default at %d)'" % cores,
-              "set xlabel 'workers'",
-              "plot '%s' index %d using 1:2 with linespoints lw 2 title 'local, warm', "
-              "'%s' index %d using 1:3 with linespoints lw 2 title 'latency_fs, 1 ms'"
-              % (d, workers_index, d, workers_index),
-              "set title 'peak memory against files (local, default run)'",
-              "set xlabel 'files in all'", "set ylabel 'MiB'", "unset logscale y",
-              "set yrange [0:*]", "plot " + rss_plots, "unset multiplot"]
+              "set title 'time against files, local disk, warm (default run)'",
+              "set xlabel 'files in all'", "set ylabel 'seconds'",
+              "plot " + series(size_blocks, "1:2"),
+              "set title 'time against the wait per call, bench/latency_fs (default run)'",
+              "set xlabel 'wait per call, ms (no wait drawn at 0.01)'",
+              "plot " + series(wait_blocks, "1:2", "1:3"),
+              "set title 'time against --jobs, 200 x 200 files (points: the default)'",
+              "set xlabel 'workers (--jobs)'"]
+    workers = ["'%s' index %d using 1:2 with linespoints lw 2 lc rgb '%s' title 'local, warm'"
+               % (d, jobs_index, colours[0]),
+               "'%s' index %d using 1:3 with linespoints lw 2 lc rgb '%s' title 'latency_fs, 1 ms'"
+               % (d, jobs_index, colours[1])]
+    if default:
+        _, tl, ts, _ = default[0]
+        script.append("set label 1 'default' at %d,%.4f offset 1,0" % (cores, tl))
+        script.append("set label 2 'default (grows to 256)' at %d,%.4f offset 1,0" % (cores, ts))
+        workers.append("'-' using 1:2 with points pt 7 ps 1.5 lc rgb '%s' notitle" % colours[0])
+        workers.append("'-' using 1:2 with points pt 7 ps 1.5 lc rgb '%s' notitle" % colours[1])
+    script.append("plot " + ", ".join(workers))
+    if default:
+        script += ["%d %.4f" % (cores, default[0][1]), "e", "%d %.4f" % (cores, default[0][2]), "e"]
+    script += ["unset label 1", "unset label 2",
+               "set title 'peak memory against files, local disk (default run)'",
+               "set xlabel 'files in all'", "set ylabel 'MiB'", "unset logscale y",
+               "set yrange [0:*]", "plot " + series(size_blocks, "1:($4/1024)"), "unset multiplot"]
     subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
     os.unlink(data.name)
     print("plot: " + path)
@@ -585,12 +630,17 @@ def main():
     p.add_argument("--sweep", action="store_true",
                    help="also how time and memory grow with files, areas, wait, workers")
     p.add_argument("--sweep-plot", help="write the sweep's plot (PNG) here")
+    p.add_argument("--replot-sweep", help="only redraw --sweep-plot from this earlier "
+                   "--markdown file of a sweep")
     p.add_argument("--only", choices=["share", "big-parent", "sshfs", "sweep"],
                    help="skip the local trees of --files")
     o = p.parse_args()
     cores = len(os.sched_getaffinity(0))
     if o.replot:
         plot(read_markdown(o.replot), o.plot, cores)
+        return
+    if o.replot_sweep:
+        plot_sweep(read_sweep_markdown(o.replot_sweep), o.sweep_plot)
         return
     talvenor, floor = os.path.abspath(o.talvenor), os.path.abspath(o.floor)
     make_filecfg = os.path.abspath(o.make_filecfg)
