@@ -25,6 +25,17 @@ same as a table, --plot a PNG of time against workers (needs gnuplot).
   python3 bench/census_bench.py --talvenor build-release/talvenor \\
       --make-filecfg build-release/make_filecfg --floor build-release/floor \\
       --files 1000,10000 --rounds 5 --cold --plot docs/census-workers.png
+
+More rounds, each chosen by its option (--only NAME skips the local trees):
+  --share-latency 1000,5000  200 x 200 files through bench/latency_fs (a
+      share whose every call waits); --serial-lookups for libfuse 3.14's
+      one lookup per folder at a time
+  --sshfs        the same tree through sshfs to an sshd of its own on
+                 127.0.0.1, with and without sshfs's cache
+  --big-parent N areas below a folder of N entries, against one listing
+  --sweep        time and peak memory against files per area, areas, the
+                 wait per call and the workers; --sweep-plot draws them
+All but the local trees need root (FUSE mounts, sshd).
 """
 
 import argparse
