@@ -95,7 +95,7 @@ struct AreaCount {
 // Watches how long the census's first calls for the size of a file take.
 // On a local disk they take microseconds and the run is bound by the
 // processors; on a share each is a network round trip, the threads mostly
-// wait, and many more areas at once (calls to many folders overlap there)
+// wait, and many more calls at once (a share answers them side by side)
 // make the run as many times faster. Once the median of the first samples
 // is a round trip's, `on_waiting` runs, once.
 class StorageWatch {
@@ -172,13 +172,14 @@ class SpreadListing {
   SpreadListing& operator=(const SpreadListing&) = delete;
   ~SpreadListing() { sizing_.pool->wait(group_); }  // the scan must outlive every piece
 
-  void add(const DirectoryScan& scan, std::uint64_t matches) {
+  // The scan's current entry, matched `matches` times.
+  void add(std::uint64_t matches) {
     if (piece_.empty()) {
       capacity_ = sizing_.on_share.load(std::memory_order_relaxed) ? SpreadSizing::kPieceOnShare
                                                                    : SpreadSizing::kPieceLocal;
       piece_.reserve(capacity_);
     }
-    piece_.push_back({scan.keep(), matches});
+    piece_.push_back({scan_.keep(), matches});
     if (piece_.size() >= capacity_) hand_over();
   }
 
@@ -236,7 +237,7 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
     if (matches == 0) continue;
     if (sizing != nullptr && sizing->wanted()) {
       if (!spread) spread.emplace(*sizing, scan);
-      spread->add(scan, matches);
+      spread->add(matches);
       continue;
     }
     std::optional<std::uint64_t> size;
