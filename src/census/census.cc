@@ -136,9 +136,10 @@ class StorageWatch {
 // all through the run once its round trips are seen.
 struct SpreadSizing {
   // Files sized in one piece of work: on a share few, as each costs a
-  // round trip; on a local disk enough that handing over costs little.
-  static constexpr std::size_t kPieceOnShare = 8;
-  static constexpr std::size_t kPieceLocal = 64;
+  // round trip; on a local disk enough that handing over costs little
+  // next to the sizing.
+  static constexpr std::size_t kSmallPiece = 8;
+  static constexpr std::size_t kLargePiece = 64;
   // Pieces waiting in all, at most, before a listing helps size them
   // rather than read on: what is listed and not yet sized stays small.
   static constexpr std::size_t kMostQueued = 1024;
@@ -148,8 +149,18 @@ struct SpreadSizing {
   bool allowed = false;               // more than one worker
   std::atomic<bool> on_share{false};  // the watch saw round trips
 
-  bool wanted() const {
-    return allowed && (on_share.load(std::memory_order_relaxed) || pool->has_room());
+  // Whether the next file of `scan` goes to the pool. `network`: whether
+  // the scan is on a network file system, asked once when first needed.
+  // Only there do the calls of one folder overlap well: on a cold local
+  // disk, which the watch takes for a share too, a folder's files on many
+  // threads measured slower than one thread per folder.
+  bool wanted(const DirectoryScan& scan, std::optional<bool>& network) const {
+    if (!allowed) return false;
+    if (on_share.load(std::memory_order_relaxed)) {
+      if (!network) network = scan.on_network_file_system();
+      if (*network) return true;
+    }
+    return pool->has_room();
   }
 };
 
@@ -172,11 +183,11 @@ class SpreadListing {
   SpreadListing& operator=(const SpreadListing&) = delete;
   ~SpreadListing() { sizing_.pool->wait(group_); }  // the scan must outlive every piece
 
-  // The scan's current entry, matched `matches` times.
-  void add(std::uint64_t matches) {
+  // The scan's current entry, matched `matches` times; `on_network`:
+  // the scan is known to be on a network file system.
+  void add(std::uint64_t matches, bool on_network) {
     if (piece_.empty()) {
-      capacity_ = sizing_.on_share.load(std::memory_order_relaxed) ? SpreadSizing::kPieceOnShare
-                                                                   : SpreadSizing::kPieceLocal;
+      capacity_ = on_network ? SpreadSizing::kSmallPiece : SpreadSizing::kLargePiece;
       piece_.reserve(capacity_);
     }
     piece_.push_back({scan_.keep(), matches});
@@ -219,7 +230,7 @@ class SpreadListing {
   const DirectoryScan& scan_;
   WorkPool::Group group_;
   std::vector<KeptFile> piece_;
-  std::size_t capacity_ = SpreadSizing::kPieceLocal;
+  std::size_t capacity_ = SpreadSizing::kLargePiece;
   std::mutex mutex_;
   AreaCount sum_;  // of the pieces, under mutex_
 };
@@ -232,12 +243,13 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
                                          std::size_t& samples_left, SpreadSizing* sizing) {
   DirectoryScan scan(host_dir);
   std::optional<SpreadListing> spread;
+  std::optional<bool> network;
   while (const char* name = scan.next()) {
     std::uint64_t matches = patterns.count_matches(name);
     if (matches == 0) continue;
-    if (sizing != nullptr && sizing->wanted()) {
+    if (sizing != nullptr && sizing->wanted(scan, network)) {
       if (!spread) spread.emplace(*sizing, scan);
-      spread->add(matches);
+      spread->add(matches, network.value_or(false));
       continue;
     }
     std::optional<std::uint64_t> size;

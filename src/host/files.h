@@ -103,6 +103,11 @@ class DirectoryScan {
   // As regular_file_size() for an entry kept from this scan; safe from
   // any thread while the scan is open.
   std::optional<std::uint64_t> regular_file_size(const ScanEntry& entry) const;
+  // Whether the directory lies on a network file system (NFS, SMB, a FUSE
+  // client such as sshfs, ...), whose calls for many files are answered
+  // side by side; false on a local disk, and where the listing itself
+  // gives the sizes (Windows). Costs one call to the file system.
+  bool on_network_file_system() const;
 
  private:
   struct Handle;  // the host's directory stream

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -311,6 +312,30 @@ std::optional<std::uint64_t> DirectoryScan::regular_file_size(const ScanEntry& e
   if (handle_ == nullptr || entry.name.empty()) return std::nullopt;
   return entry_size(::dirfd(handle_->dir), entry.name.c_str(), entry.type,
                     handle_->root_links_only);
+}
+
+bool DirectoryScan::on_network_file_system() const {
+  if (handle_ == nullptr) return false;
+  struct statfs fs;
+  if (::fstatfs(::dirfd(handle_->dir), &fs) != 0) return false;
+  // The magic numbers of <linux/magic.h> and the file systems' own sources.
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB (smbfs)
+    case 0xFE534D42UL:  // SMB2 (the SMB 2 and 3 client)
+    case 0xFF534D42UL:  // CIFS
+    case 0x65735546UL:  // FUSE (sshfs, rclone, s3fs, ...)
+    case 0x00C36400UL:  // Ceph
+    case 0x01021997UL:  // 9P
+    case 0x5346414FUL:  // AFS
+    case 0x6B414653UL:  // kAFS
+    case 0x73757245UL:  // Coda
+    case 0x47504653UL:  // GPFS
+    case 0x0BD00BD0UL:  // Lustre
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace talvenor

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "host/files.h"
 #include "temp_tree.h"
@@ -35,9 +36,18 @@ TEST(DirectoryScan, OnlyVisibleRegularFilesHaveASize) {
   tree.sparse_file("d/huge.zip", 5'000'000'000ULL);
 
   std::map<std::string, std::optional<std::uint64_t>> seen;
+  std::vector<ScanEntry> kept;
   DirectoryScan scan(tree.path("d"));
   ASSERT_TRUE(scan.ok());
-  while (const char* name = scan.next()) seen[name] = scan.regular_file_size();
+  EXPECT_FALSE(scan.on_network_file_system());  // a local disk or tmpfs
+  while (const char* name = scan.next()) {
+    seen[name] = scan.regular_file_size();
+    kept.push_back(scan.keep());
+  }
+  // Entries kept are sized alike once the scan has moved on.
+  std::map<std::string, std::optional<std::uint64_t>> sized_later;
+  for (const ScanEntry& entry : kept) sized_later[entry.name] = scan.regular_file_size(entry);
+  EXPECT_EQ(sized_later, seen);
 
   std::map<std::string, std::optional<std::uint64_t>> expected = {{"plain.zip", 5},
                                                                   {"subdir.zip", std::nullopt},

@@ -241,4 +241,6 @@ std::optional<std::uint64_t> DirectoryScan::regular_file_size(const ScanEntry& e
   return entry.size;
 }
 
+bool DirectoryScan::on_network_file_system() const { return false; }
+
 }  // namespace talvenor

@@ -54,6 +54,7 @@ void WorkPool::work_loop() {
     if (run_a_piece(lock)) continue;
     if (!stop_ && next_ < count_) {
       std::size_t i = next_++;
+      if (next_ == count_) all_taken_ = true;
       ++indices_running_;
       lock.unlock();
       try {

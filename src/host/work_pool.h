@@ -60,13 +60,16 @@ class WorkPool {
   void grow_to(unsigned workers);
 
   // From the work of an index: `piece` runs on some thread of the pool
-  // (perhaps this one, in wait). After a failure anywhere it may not run.
+  // (perhaps this one, in wait), after those added before it. After a
+  // failure anywhere it may not run.
   void add(Group& group, std::function<void()> piece);
-  // Whether a piece added now would start at once: a thread waits for
-  // one, or another may be started. A hint, read without the lock.
+  // Whether a piece added now would start at once on a thread that has
+  // nothing else to do: every index is taken, and a thread waits for a
+  // piece or another may be started. A hint, read without the lock.
   bool has_room() const {
-    return idle_.load(std::memory_order_relaxed) > 0 ||
-           running_.load(std::memory_order_relaxed) < wanted_.load(std::memory_order_relaxed);
+    return all_taken_.load(std::memory_order_relaxed) &&
+           (idle_.load(std::memory_order_relaxed) > 0 ||
+            running_.load(std::memory_order_relaxed) < wanted_.load(std::memory_order_relaxed));
   }
   // Returns once every piece of `group` has run or been dropped, running
   // pieces of any group meanwhile.
@@ -106,10 +109,11 @@ class WorkPool {
   std::condition_variable changed_;  // a piece added, a group or an index done, a failure
   std::vector<std::thread> threads_;
   // Changed under mutex_; read without it by has_room.
-  std::atomic<unsigned> running_{0};  // threads started, the calling one included
-  std::atomic<unsigned> wanted_{1};   // the most threads grow_to asked for
-  std::atomic<unsigned> idle_{0};     // threads waiting for a piece
-  bool accepting_ = false;            // run() is under way: threads may start
+  std::atomic<unsigned> running_{0};    // threads started, the calling one included
+  std::atomic<unsigned> wanted_{1};     // the most threads grow_to asked for
+  std::atomic<unsigned> idle_{0};       // threads waiting for a piece
+  std::atomic<bool> all_taken_{false};  // every index is taken
+  bool accepting_ = false;              // run() is under way: threads may start
   std::exception_ptr failure_;
   std::deque<Piece> pieces_;
   std::size_t indices_running_ = 0;  // whose work may still add pieces
