@@ -256,6 +256,20 @@ class Share:
         subprocess.run(["fusermount3", "-u", self.mount])
 
 
+def mounted_commands(mount, root, o, talvenor, floor, env, keep):
+    """The commands named in `keep`, and `talvenor --jobs=64`, on the tree
+    `root` seen at `mount`; the board's environment for them. The mount is
+    read-only: talvenor writes its bulletins in the local tree."""
+    board = dict(env, QUICK=mount, TALVENOR_DRIVE_C=os.path.join(mount, "c"))
+    run_dir = os.path.join(root, "run")
+    chosen = {}
+    for k, (argv, cwd) in commands_for(mount, o.areas, talvenor, floor).items():
+        if k in keep:
+            chosen[k] = (argv, run_dir if k.startswith("talvenor") else cwd)
+    chosen["talvenor --jobs=64"] = ([talvenor, "--quiet", "--jobs=64"], run_dir)
+    return board, chosen
+
+
 def share_rows(o, talvenor, floor, make_filecfg, env, lines):
     """The 200 x 200 board through the latency file system, side by side."""
     if os.geteuid() != 0:
@@ -274,21 +288,12 @@ def share_rows(o, talvenor, floor, make_filecfg, env, lines):
         share = Share(o.latency_fs, root, os.path.join(o.dir, "share-mount"), latency,
                       o.serial_lookups)
         try:
-            mroot = share.mount
-            board = dict(env, QUICK=mroot, TALVENOR_DRIVE_C=os.path.join(mroot, "c"))
-            cmds = commands_for(mroot, o.areas, talvenor, floor)
-            # The share is read-only: the bulletins go to the local tree.
-            for k in cmds:
-                if k.startswith("talvenor"):
-                    cmds[k] = (cmds[k][0], os.path.join(root, "run"))
             # One thread in all takes minutes at a few milliseconds a call:
             # those run once, and only at the shortest wait.
             slow = {"talvenor --jobs=1", "floor", "find + awk", "du -sb"}
             keep = {"talvenor (default)", "gdu -n"} | (slow - {"du -sb"}
                                                        if latency <= o.slow_upto else set())
-            chosen = {k: v for k, v in cmds.items() if k in keep}
-            chosen["talvenor --jobs=64"] = ([talvenor, "--quiet", "--jobs=64"],
-                                            os.path.join(root, "run"))
+            board, chosen = mounted_commands(share.mount, root, o, talvenor, floor, env, keep)
             fast = {k: v for k, v in chosen.items() if k not in slow}
             medians, _ = measure(fast, board, o.rounds)
             for k in set(chosen) - set(fast):
@@ -356,16 +361,8 @@ def sshfs_rows(o, talvenor, floor, make_filecfg, env, lines):
     for cache in (False, True):
         share = Sshfs(root, os.path.join(o.dir, "sshfs-mount"), os.path.join(o.dir, "sshd"), cache)
         try:
-            mroot = share.mount
-            board = dict(env, QUICK=mroot, TALVENOR_DRIVE_C=os.path.join(mroot, "c"))
-            cmds = commands_for(mroot, o.areas, talvenor, floor)
-            for k in cmds:
-                if k.startswith("talvenor"):
-                    cmds[k] = (cmds[k][0], os.path.join(root, "run"))
             keep = {"talvenor (default)", "talvenor --jobs=1", "floor", "find + awk", "gdu -n"}
-            chosen = {k: v for k, v in cmds.items() if k in keep}
-            chosen["talvenor --jobs=64"] = ([talvenor, "--quiet", "--jobs=64"],
-                                            os.path.join(root, "run"))
+            board, chosen = mounted_commands(share.mount, root, o, talvenor, floor, env, keep)
             measure(chosen, board, 1)
             medians, _ = measure(chosen, board, o.rounds)
         finally:

@@ -23,7 +23,7 @@ namespace talvenor {
 
 namespace {
 
-// The most threads a run on a share takes (one per area, at most this).
+// The most threads a run takes where its calls wait for round trips.
 constexpr unsigned kMostWorkers = 256;
 
 // The name patterns that search one directory: FILESPECS words without a
@@ -107,6 +107,16 @@ class StorageWatch {
 
   bool sampling() const { return sampling_.load(std::memory_order_relaxed); }
 
+  // What `size()` gives, timed while the watch still samples.
+  template <typename Size>
+  std::optional<std::uint64_t> timed(const Size& size) {
+    if (!sampling()) return size();
+    auto start = std::chrono::steady_clock::now();
+    std::optional<std::uint64_t> result = size();
+    add(std::chrono::steady_clock::now() - start);
+    return result;
+  }
+
   void add(std::chrono::steady_clock::duration took) {
     bool decide = false;
     bool waiting = false;
@@ -132,8 +142,8 @@ class StorageWatch {
 
 // Sizes files on other threads too, where threads are free for it: at the
 // end of a run with more workers than areas left, or with fewer areas
-// than processors, and on a share, whose calls for many files overlap,
-// all through the run once its round trips are seen.
+// than processors, and on a network file system, whose calls for many
+// files overlap, all through the run once its round trips are seen.
 struct SpreadSizing {
   // Files sized in one piece of work: on a share few, as each costs a
   // round trip; on a local disk enough that handing over costs little
@@ -175,6 +185,11 @@ void add_file(AreaCount& count, std::uint64_t matches, std::uint64_t size) {
   count.bytes = saturating_add(count.bytes, saturating_multiply(matches, size));
 }
 
+void add_sums(AreaCount& count, const AreaCount& part) {
+  count.files = saturating_add(count.files, part.files);
+  count.bytes = saturating_add(count.bytes, part.bytes);
+}
+
 // The files of one listing that other threads size.
 class SpreadListing {
  public:
@@ -198,29 +213,20 @@ class SpreadListing {
   void finish(AreaCount& count) {
     if (!piece_.empty()) hand_over();
     sizing_.pool->wait(group_);
-    count.files = saturating_add(count.files, sum_.files);
-    count.bytes = saturating_add(count.bytes, sum_.bytes);
+    add_sums(count, sum_);
   }
 
  private:
   void hand_over() {
     sizing_.pool->add(group_, [this, piece = std::move(piece_)] {
       AreaCount part;
-      StorageWatch* watch = sizing_.watch;
       for (const KeptFile& file : piece) {
-        std::optional<std::uint64_t> size;
-        if (watch != nullptr && watch->sampling()) {
-          auto start = std::chrono::steady_clock::now();
-          size = scan_.regular_file_size(file.entry);
-          watch->add(std::chrono::steady_clock::now() - start);
-        } else {
-          size = scan_.regular_file_size(file.entry);
-        }
+        std::optional<std::uint64_t> size =
+            sizing_.watch->timed([&] { return scan_.regular_file_size(file.entry); });
         if (size) add_file(part, file.matches, *size);
       }
       std::lock_guard<std::mutex> lock(mutex_);
-      sum_.files = saturating_add(sum_.files, part.files);
-      sum_.bytes = saturating_add(sum_.bytes, part.bytes);
+      add_sums(sum_, part);
     });
     piece_ = {};
     sizing_.pool->run_while_queued_above(SpreadSizing::kMostQueued);
@@ -253,11 +259,9 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
       continue;
     }
     std::optional<std::uint64_t> size;
-    if (watch != nullptr && samples_left > 0 && watch->sampling()) {
+    if (watch != nullptr && samples_left > 0) {
       --samples_left;
-      auto start = std::chrono::steady_clock::now();
-      size = scan.regular_file_size();
-      watch->add(std::chrono::steady_clock::now() - start);
+      size = watch->timed([&] { return scan.regular_file_size(); });
     } else {
       size = scan.regular_file_size();
     }
@@ -367,9 +371,8 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
   std::vector<std::string> dos_directories;
   dos_directories.reserve(table.area_count() * searches.size());
   for (std::size_t a = 0; a < table.area_count(); ++a) {
-    for (const Search& group : searches) {
-      dos_directories.push_back(table.entries[a].path + group.subdirectory);
-    }
+    std::vector<std::string> area_directories = census_directories(table.entries[a], file_specs);
+    dos_directories.insert(dos_directories.end(), area_directories.begin(), area_directories.end());
   }
   std::vector<std::optional<std::string>> host_dirs =
       resolve_dos_paths(dos_directories, env, workers);
@@ -385,9 +388,9 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
     tally.area_unlisted[a] = std::move(count.unlisted);
   });
   // Files go to threads that are free; once the first sizes take round
-  // trips, to every thread, and without a number of workers asked for the
-  // run then takes as many threads as such storage pays for. One thread
-  // asked for stays one.
+  // trips, without a number of workers asked for, the run takes as many
+  // threads as such storage pays for, and on a network file system every
+  // file goes to them. One thread asked for stays one.
   SpreadSizing sizing;
   StorageWatch watch([&] {
     sizing.on_share = true;
