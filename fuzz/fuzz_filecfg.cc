@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StringOutput out;
   Console console(out, {.form = ConsoleForm::kPlainTerminal});
   AreaTable table;
-  StageResult r = read_file_areas(settings, g_scratch_path, fixed_environment({}), console, table);
+  StageResult r =
+      read_file_areas(settings, AreaFile{g_scratch_path}, fixed_environment({}), console, table);
   FUZZ_CHECK(!r.has_value());
 
   std::size_t records = file.size() / 234;

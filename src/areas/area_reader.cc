@@ -1,5 +1,7 @@
 #include "areas/area_reader.h"
 
+#include <vector>
+
 #include "areas/area_selection.h"
 #include "dos/ascii.h"
 #include "dos/shown_text.h"
@@ -16,11 +18,13 @@ std::string locate_filecfg(const EnvLookup& env) {
   return path + "FILECFG.DAT";
 }
 
-StageResult read_file_areas(const RunSettings& settings, const std::string& filecfg_path,
+StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_file,
                             const EnvLookup& env, Console& console, AreaTable& table,
                             const RecordVisitor& each_record,
                             const std::optional<std::string>& refused) {
   console.write("Analyzing file areas.\r\n");
+  const std::string& filecfg_path = area_file.dos_path;
+  const AreaLayout& layout = *area_file.layout;
   // Read-only and without a lock: the BBS may have the file open meanwhile.
   // A directory at the name opens on DOS and fails at the first read.
   RecordFile file;
@@ -34,11 +38,12 @@ StageResult read_file_areas(const RunSettings& settings, const std::string& file
     return Fatal{ExitCode::kFile, Route::kConsole,
                  "\aError Opening " + shown_text(filecfg_path) + ".\r\n", reason};
   }
-  FileAreaRecord record;  // one buffer, reused for every record
+  std::vector<std::uint8_t> bytes(layout.record_size);  // one buffer, reused for every record
+  FileAreaRecord record;
   std::uint32_t record_number = 0;
   for (;;) {
     RecordFile::Read read =
-        opened == InputFile::Open::kOk ? file.read(record.bytes) : RecordFile::Read::kError;
+        opened == InputFile::Open::kOk ? file.read(bytes) : RecordFile::Read::kError;
     if (read == RecordFile::Read::kError) {
       return Fatal{ExitCode::kFile, Route::kConsole,
                    "\aError Reading " + shown_text(filecfg_path) + ".\r\n", file.failure()};
@@ -47,6 +52,7 @@ StageResult read_file_areas(const RunSettings& settings, const std::string& file
     // selected nor counted.
     if (read == RecordFile::Read::kEnd) break;
     ++record_number;
+    layout.decode(bytes, record);
     if (each_record) each_record(record_number, record);
     if (select_area(record, settings)) add_area_entry(table, record, record_number);
   }

@@ -1,10 +1,11 @@
-// Finding and reading FILECFG.DAT into the AreaTable.
+// Finding and reading the board's area file into the AreaTable.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "areas/area_layout.h"
 #include "areas/area_record.h"
 #include "areas/area_table.h"
 #include "common/exit_code.h"
@@ -19,13 +20,21 @@ namespace talvenor {
 // QUICK is not set.
 std::string locate_filecfg(const EnvLookup& env);
 
-// Reads every record of the file and keeps the selected areas in `table`.
+// The area file a run reads: its DOS path and the layout of its board.
+struct AreaFile {
+  std::string dos_path;
+  const AreaLayout* layout = &kQuickbbsLayout;
+};
+
+// Reads every record of the file, decoded by its layout, and keeps the
+// selected areas in `table`.
 // Shows "Analyzing file areas." and "Processing %d file areas."; fails with
-// exit code 3 when the file cannot be opened or a read fails.
+// exit code 3 when the file cannot be opened or a read fails, with the
+// file's own DOS path in the message.
 // `each_record`, when given, sees every record with its number, in order,
 // before it is selected (for the dry run).
 using RecordVisitor = std::function<void(std::uint32_t record_number, const FileAreaRecord&)>;
-StageResult read_file_areas(const RunSettings& settings, const std::string& filecfg_path,
+StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_file,
                             const EnvLookup& env, Console& console, AreaTable& table,
                             const RecordVisitor& each_record = nullptr,
                             const std::optional<std::string>& refused = std::nullopt);

@@ -49,7 +49,7 @@ ReaderRun read_areas(const std::string& filecfg_bytes, std::string_view control 
   StringOutput out;
   Console console(out, {.form = ConsoleForm::kPlainTerminal});
   ReaderRun run;
-  run.result = read_file_areas(settings, "C:\\BBS\\FILECFG.DAT", env, console, run.table);
+  run.result = read_file_areas(settings, AreaFile{"C:\\BBS\\FILECFG.DAT"}, env, console, run.table);
   run.console = out.text;
   return run;
 }
@@ -107,8 +107,8 @@ TEST(ReadFileAreas, Failures) {
   RunSettings settings = run_settings_from_text("");
   StringOutput out;
   Console console(out, {.form = ConsoleForm::kPlainTerminal});
-  StageResult unmapped =
-      read_file_areas(settings, "Q:\\100%s\\FILECFG.DAT", fixed_environment({}), console, table);
+  StageResult unmapped = read_file_areas(settings, AreaFile{"Q:\\100%s\\FILECFG.DAT"},
+                                         fixed_environment({}), console, table);
   ASSERT_TRUE(unmapped.has_value());
   EXPECT_EQ(unmapped->text, "\aError Opening Q:\\100%s\\FILECFG.DAT.\r\n");
   EXPECT_EQ(out.text, "Analyzing file areas.\r\n");

@@ -1,51 +1,38 @@
-// FileAreaRecord: one 234-byte record of FILECFG.DAT, the BBS's file-area
-// configuration. The file is a headerless sequence of these records;
-// numbers are little-endian and texts carry a length byte in front.
+// FileAreaRecord: one file area as every board's area file describes it,
+// decoded from the board's own record by its layout (area_layout.h). The
+// selection, the dry run and the area table take this record only, so
+// they are the same for every board.
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 namespace talvenor {
 
-namespace area_layout {
-inline constexpr std::size_t kRecordSize = 234;
-inline constexpr std::size_t kNameLength = 0;
-inline constexpr std::size_t kNameText = 1;
-inline constexpr std::size_t kTextField = 66;  // room for a name or a path
-inline constexpr std::size_t kPathLength = 67;
-inline constexpr std::size_t kPathText = 68;
-inline constexpr std::size_t kDownloadLevel = 204;
-inline constexpr std::size_t kDownloadFlags = 206;
-inline constexpr std::size_t kSearchLevel = 210;
-inline constexpr std::size_t kSearchFlags = 212;
-inline constexpr std::size_t kTemplateLevel = 216;
-inline constexpr std::size_t kTemplateFlags = 218;
-}  // namespace area_layout
+// One of the three access filters of an area: the level a caller needs and
+// the four flag sets (A to D). Byte s is flag set s+1 and bit i of it flag
+// i+1, as FILECFG.DAT stores them; a layout whose board orders its flags
+// otherwise turns them into this order.
+struct AreaAccess {
+  std::uint16_t level = 0;
+  std::array<std::uint8_t, 4> flags{};
+
+  bool operator==(const AreaAccess&) const = default;
+};
 
 struct FileAreaRecord {
-  std::array<std::uint8_t, area_layout::kRecordSize> bytes{};
+  // The texts as stored, never longer than their field: the area's name,
+  // its DOS directory (with or without a trailing backslash), and the DOS
+  // path of its description list (empty when the record names none).
+  std::string name;
+  std::string path;
+  std::string list_path;
+  AreaAccess download;
+  AreaAccess search;
+  AreaAccess template_access;
 
-  std::uint8_t name_length() const { return bytes[area_layout::kNameLength]; }
-  std::uint8_t path_length() const { return bytes[area_layout::kPathLength]; }
-  // A length byte above the field's size (a damaged record) is taken as the
-  // field's size, so nothing outside the field is read.
-  std::string_view name() const { return text(area_layout::kNameLength); }
-  std::string_view path() const { return text(area_layout::kPathLength); }
-
-  std::uint16_t level(std::size_t offset) const {
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-  }
-  std::uint8_t flag_byte(std::size_t offset, std::size_t set) const { return bytes[offset + set]; }
-
- private:
-  std::string_view text(std::size_t length_offset) const {
-    std::size_t length = bytes[length_offset];
-    if (length > area_layout::kTextField) length = area_layout::kTextField;
-    return {reinterpret_cast<const char*>(bytes.data() + length_offset + 1), length};
-  }
+  bool operator==(const FileAreaRecord&) const = default;
 };
 
 }  // namespace talvenor

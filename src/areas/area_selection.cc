@@ -4,18 +4,17 @@ namespace talvenor {
 
 namespace {
 
-bool level_passes(const AccessFilter& filter, const FileAreaRecord& record, std::size_t offset) {
-  return !filter.level_filter_on || record.level(offset) >= filter.min_level;
+bool level_passes(const AccessFilter& filter, const AreaAccess& access) {
+  return !filter.level_filter_on || access.level >= filter.min_level;
 }
 
 // Every flag marked in a non-zero mask must be set in the area's flag byte;
 // other bits of the byte do not matter. The first set that fails, if any.
-std::optional<std::size_t> failing_flag_set(const AccessFilter& filter,
-                                            const FileAreaRecord& record, std::size_t offset) {
+std::optional<std::size_t> failing_flag_set(const AccessFilter& filter, const AreaAccess& access) {
   if (!filter.flag_filter_on) return std::nullopt;
   for (std::size_t s = 0; s < filter.flag_masks.size(); ++s) {
     std::uint8_t mask = filter.flag_masks[s];
-    if (mask != 0 && (record.flag_byte(offset, s) & mask) != mask) return s;
+    if (mask != 0 && (access.flags[s] & mask) != mask) return s;
   }
   return std::nullopt;
 }
@@ -24,28 +23,27 @@ std::optional<std::size_t> failing_flag_set(const AccessFilter& filter,
 
 std::optional<std::string> exclusion_reason(const FileAreaRecord& record,
                                             const RunSettings& settings) {
-  namespace L = area_layout;
-  if (record.name_length() == 0) return "no name";
-  if (record.path_length() == 0) return "no directory";
+  if (record.name.empty()) return "no name";
+  if (record.path.empty()) return "no directory";
   struct Test {
     const char* kind;
     const AccessFilter& filter;
-    std::size_t level_offset, flags_offset;
+    const AreaAccess& access;
   };
   const Test tests[] = {
-      {"download", settings.download, L::kDownloadLevel, L::kDownloadFlags},
-      {"search", settings.search, L::kSearchLevel, L::kSearchFlags},
-      {"template", settings.template_filter, L::kTemplateLevel, L::kTemplateFlags},
+      {"download", settings.download, record.download},
+      {"search", settings.search, record.search},
+      {"template", settings.template_filter, record.template_access},
   };
   for (const Test& t : tests) {
-    if (!level_passes(t.filter, record, t.level_offset)) {
-      return std::string(t.kind) + " level " + std::to_string(record.level(t.level_offset)) +
-             " is below " + std::to_string(t.filter.min_level);
+    if (!level_passes(t.filter, t.access)) {
+      return std::string(t.kind) + " level " + std::to_string(t.access.level) + " is below " +
+             std::to_string(t.filter.min_level);
     }
   }
   // All three level tests come before any flag test.
   for (const Test& t : tests) {
-    if (std::optional<std::size_t> s = failing_flag_set(t.filter, record, t.flags_offset)) {
+    if (std::optional<std::size_t> s = failing_flag_set(t.filter, t.access)) {
       return std::string(t.kind) + " flags lack set " + std::to_string(*s + 1) + " (" +
              t.filter.flag_sets[*s] + ")";
     }
@@ -64,9 +62,9 @@ void add_area_entry(AreaTable& table, const FileAreaRecord& record, std::uint32_
   }
   AreaEntry entry;
   entry.number = static_cast<std::uint8_t>(record_number & 0xFFu);
-  entry.description = std::string(record.name());
+  entry.description = record.name;
   entry.description.resize(AreaEntry::kDescriptionWidth, ' ');
-  entry.path = std::string(record.path());
+  entry.path = record.path;
   if (entry.path.empty() || entry.path.back() != '\\') entry.path += '\\';
   table.entries.push_back(std::move(entry));
 }

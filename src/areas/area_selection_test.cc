@@ -67,13 +67,13 @@ TEST(SelectArea, LevelsAndFlags) {
 // A record written byte by byte at the offsets of the file format itself,
 // not through the reader's own layout, so that a wrong offset there shows.
 TEST(FileAreaRecord, FieldsAtTheFormatsOffsets) {
-  FileAreaRecord record;
-  auto put = [&](std::size_t at, std::initializer_list<int> bytes) {
-    for (int b : bytes) record.bytes[at++] = static_cast<std::uint8_t>(b);
+  std::array<std::uint8_t, 234> bytes{};
+  auto put = [&](std::size_t at, std::initializer_list<int> values) {
+    for (int b : values) bytes[at++] = static_cast<std::uint8_t>(b);
   };
   auto put_text = [&](std::size_t at, std::string_view text) {
     put(at, {static_cast<int>(text.size())});
-    for (char c : text) record.bytes[++at] = static_cast<std::uint8_t>(c);
+    for (char c : text) bytes[++at] = static_cast<std::uint8_t>(c);
   };
   put_text(0, "Games");
   put_text(67, "C:\\GAMES\\");
@@ -82,8 +82,10 @@ TEST(FileAreaRecord, FieldsAtTheFormatsOffsets) {
   put(210, {0x0a, 0x00});              // search level 10
   put(216, {0x00, 0x02});              // template level 512
   put(218, {0x00, 0x00, 0xff, 0x00});  // template flag sets
-  EXPECT_EQ(record.name(), "Games");
-  EXPECT_EQ(record.path(), "C:\\GAMES\\");
+  FileAreaRecord record;
+  kQuickbbsLayout.decode(bytes, record);
+  EXPECT_EQ(record.name, "Games");
+  EXPECT_EQ(record.path, "C:\\GAMES\\");
   RunSettings pass = run_settings_from_text(
       "DOWNLOADSEC 300\nSEARCHSEC 10\nTEMPLATESEC 512\n"
       "DOWNLOADSECFLAGS X------- -------- -------- -------X\n"

@@ -241,8 +241,8 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   if (options.check) {
     visitor = [&dry_run](std::uint32_t n, const FileAreaRecord& r) { dry_run.see(n, r); };
   }
-  if (StageResult r =
-          read_file_areas(settings, filecfg_path, env, console, table, visitor, refused[2])) {
+  if (StageResult r = read_file_areas(settings, AreaFile{filecfg_path}, env, console, table,
+                                      visitor, refused[2])) {
     return end_with(*r, context);
   }
   if (options.check) {

@@ -49,7 +49,7 @@ void put_flags(std::string& rec, size_t offset, const std::array<std::uint8_t, 4
 
 void put_text(std::string& rec, size_t length_offset, std::string_view text,
               std::optional<std::uint8_t> length) {
-  size_t room = area_layout::kTextField;
+  size_t room = 66;
   rec[length_offset] = static_cast<char>(length ? *length : text.size());
   for (size_t i = 0; i < text.size() && i < room; ++i) rec[length_offset + 1 + i] = text[i];
 }
@@ -115,16 +115,17 @@ std::array<std::uint8_t, 4> parse_flag_sets(std::string_view text) {
 }
 
 std::string encode_area(const AreaSpec& area) {
-  namespace L = area_layout;
-  std::string rec(L::kRecordSize, static_cast<char>(area.fill));
-  put_text(rec, L::kNameLength, area.name, area.name_length);
-  put_text(rec, L::kPathLength, area.path, area.path_length);
-  put_level(rec, L::kDownloadLevel, area.download_level);
-  put_flags(rec, L::kDownloadFlags, area.download_flags);
-  put_level(rec, L::kSearchLevel, area.search_level);
-  put_flags(rec, L::kSearchFlags, area.search_flags);
-  put_level(rec, L::kTemplateLevel, area.template_level);
-  put_flags(rec, L::kTemplateFlags, area.template_flags);
+  // The offsets of the format itself, written out here rather than taken
+  // from the reader, so that a wrong offset in either shows.
+  std::string rec(234, static_cast<char>(area.fill));
+  put_text(rec, 0, area.name, area.name_length);
+  put_text(rec, 67, area.path, area.path_length);
+  put_level(rec, 204, area.download_level);
+  put_flags(rec, 206, area.download_flags);
+  put_level(rec, 210, area.search_level);
+  put_flags(rec, 212, area.search_flags);
+  put_level(rec, 216, area.template_level);
+  put_flags(rec, 218, area.template_flags);
   return rec;
 }
 
@@ -134,7 +135,7 @@ std::string encode_area_list(std::string_view list) {
     std::string_view line = trim(raw);
     if (line.empty() || line[0] == '#') continue;
     if (line == "!empty") {
-      out.append(area_layout::kRecordSize, '\0');
+      out.append(234, '\0');
     } else if (line.starts_with("!repeat ")) {
       std::string_view rest = trim(line.substr(8));
       size_t space = rest.find(' ');
@@ -158,7 +159,8 @@ std::string encode_area_list(std::string_view list) {
 FileAreaRecord record_of(const AreaSpec& area) {
   std::string bytes = encode_area(area);
   FileAreaRecord record;
-  std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
+  kQuickbbsLayout.decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                         record);
   return record;
 }
 

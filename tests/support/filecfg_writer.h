@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "areas/area_layout.h"
 #include "areas/area_record.h"
 
 namespace talvenor::testing {
@@ -42,7 +43,7 @@ inline AreaSpec area_spec(std::string name, std::string path) {
 // One 234-byte record.
 std::string encode_area(const AreaSpec& area);
 
-// The same record as the reader holds it.
+// The same record as the reader decodes it.
 FileAreaRecord record_of(const AreaSpec& area);
 
 // The whole file from a readable list (see above). Throws
