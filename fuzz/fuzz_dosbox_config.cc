@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(f[0] == '/' || f[0] == '\\' || (f.size() >= 2 && f[1] == ':'));
     }
   }
-  if (config.quick) FUZZ_CHECK(config.quick_line >= 1);
+  for (const auto& [name, set] : config.variables) {
+    FUZZ_CHECK(name == "QUICK" && set.line >= 1 && !set.value.empty());
+  }
   EnvLookup env = environment_with_dosbox(
       fixed_environment({{"TALVENOR_DRIVE_C", "/own"}, {"QUICK", "C:\\OWN"}}), config);
   FUZZ_CHECK(env("TALVENOR_DRIVE_C") == "/own");

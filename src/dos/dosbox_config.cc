@@ -85,10 +85,31 @@ std::string host_folder_of(std::string path, const std::string& config_folder,
   return path;
 }
 
+std::string_view without_blanks_before(std::string_view text) {
+  std::size_t start = text.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+std::string_view without_blanks_after(std::string_view text) {
+  std::size_t end = text.find_last_not_of(" \t");
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
 }  // namespace
 
+bool is_dosbox_section(std::string_view name) {
+  static const char* const kSections[] = {"sdl",    "dosbox",   "render", "cpu",     "mixer",
+                                          "midi",   "sblaster", "gus",    "speaker", "joystick",
+                                          "serial", "dos",      "ipx"};
+  for (const char* known : kSections) {
+    if (equal_ignoring_case(name, known)) return true;
+  }
+  return false;
+}
+
 DosboxConfig parse_dosbox_config(std::string_view text, const std::string& config_folder,
-                                 const std::optional<std::string>& home) {
+                                 const std::optional<std::string>& home,
+                                 std::span<const std::string_view> variables) {
   DosboxConfig config;
   bool in_autoexec = false;
   std::size_t number = 0;
@@ -102,13 +123,19 @@ DosboxConfig parse_dosbox_config(std::string_view text, const std::string& confi
     if (start == std::string_view::npos) continue;
     line.remove_prefix(start);
     if (line[0] == '[') {
+      // What the brackets hold, as it is; a line without ']' is passed over.
       std::size_t close = line.find(']');
-      in_autoexec = close != std::string_view::npos &&
-                    equal_ignoring_case(line.substr(1, close - 1), "autoexec");
+      if (close == std::string_view::npos) continue;
+      std::string_view name = line.substr(1, close - 1);
+      if (equal_ignoring_case(name, "autoexec")) {
+        in_autoexec = true;
+      } else if (is_dosbox_section(name)) {
+        in_autoexec = false;
+      }
       continue;
     }
     if (!in_autoexec || line[0] == '#') continue;
-    if (line[0] == '@') line.remove_prefix(1);
+    if (line[0] == '@') line = without_blanks_before(line.substr(1));
     std::vector<std::string> words = words_of(line);
     if (words.empty()) continue;
     const std::string& command = words[0];
@@ -120,6 +147,8 @@ DosboxConfig parse_dosbox_config(std::string_view text, const std::string& confi
       if (!drive) continue;
       if (parsed.unmount) {
         config.drives[*drive].reset();
+      } else if (config.drives[*drive]) {
+        continue;  // DOSBox refuses to mount a drive that is mounted
       } else if (image) {
         config.drives[*drive] = DosboxDrive{{}, true, number};
       } else if (parsed.positional.size() >= 2) {
@@ -127,14 +156,21 @@ DosboxConfig parse_dosbox_config(std::string_view text, const std::string& confi
             DosboxDrive{host_folder_of(parsed.positional[1], config_folder, home), false, number};
       }
     } else if (equal_ignoring_case(command, "set") && words.size() >= 2) {
-      // SET takes the rest of the line as it is: NAME=value.
-      std::string_view rest = line.substr(line.find_first_of(" \t"));
-      rest.remove_prefix(rest.find_first_not_of(" \t"));
+      // SET takes the rest of the line, blanks at its ends dropped, as
+      // NAME=value; the blanks around '=' belong to the name and the value.
+      std::string_view rest =
+          without_blanks_after(without_blanks_before(line.substr(line.find_first_of(" \t"))));
       std::size_t equals = rest.find('=');
       if (equals == std::string_view::npos) continue;
-      if (equal_ignoring_case(rest.substr(0, equals), "QUICK")) {
-        config.quick = std::string(rest.substr(equals + 1));
-        config.quick_line = number;
+      std::string_view name = rest.substr(0, equals);
+      std::string_view value = rest.substr(equals + 1);
+      for (std::string_view asked : variables) {
+        if (!equal_ignoring_case(name, asked)) continue;
+        if (value.empty()) {
+          config.variables.erase(std::string(asked));
+        } else {
+          config.variables[std::string(asked)] = DosboxVariable{std::string(value), number};
+        }
       }
     }
   }
@@ -145,7 +181,7 @@ EnvLookup environment_with_dosbox(EnvLookup env, DosboxConfig config) {
   return [env = std::move(env),
           config = std::move(config)](std::string_view name) -> std::optional<std::string> {
     if (std::optional<std::string> own = env(name)) return own;
-    if (name == "QUICK") return config.quick;
+    if (const DosboxVariable* set = config.variable(name)) return set->value;
     for (std::string_view prefix :
          {std::string_view("TALVENOR_DRIVE_"), std::string_view("TALVENOR_DISK_IMAGE_")}) {
       if (name.size() != prefix.size() + 1 || !name.starts_with(prefix)) continue;

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,28 +21,54 @@ struct DosboxDrive {
   std::size_t line = 0;     // the configuration line that set it
 };
 
-struct DosboxConfig {
-  std::array<std::optional<DosboxDrive>, 26> drives;  // A: to Z:
-  std::optional<std::string> quick;                   // SET QUICK=
-  std::size_t quick_line = 0;
+struct DosboxVariable {
+  std::string value;     // never empty: "SET NAME=" removes the variable
+  std::size_t line = 0;  // the configuration line that set it
 };
 
-// Reads the [autoexec] sections (all of them, in order) of a configuration
-// file's text: "mount X PATH [options]" (any case; a leading '@'; PATH in
-// double quotes or not; a leading '~' is `home`; a relative PATH is taken
-// from `config_folder`; options such as -t cdrom, -label NAME, -freesize N
-// before or after the drive and path do not matter), "mount -u X" (the
-// mapping goes), "imgmount X ..." (a disk image) and "SET QUICK=value". A
-// later line for the same drive or variable wins; every other line, and
-// every other section, is passed over. Comment lines start with '#'; CR LF
-// line ends are read as LF.
-DosboxConfig parse_dosbox_config(std::string_view text, const std::string& config_folder,
-                                 const std::optional<std::string>& home);
+struct DosboxConfig {
+  std::array<std::optional<DosboxDrive>, 26> drives;  // A: to Z:
+  // The variables asked for that the SET lines leave set, by the names
+  // they were asked by.
+  std::map<std::string, DosboxVariable, std::less<>> variables;
 
-// The environment with the configuration's drives and QUICK under it: a
-// TALVENOR_DRIVE_X or QUICK that is set is used as it is; otherwise the
-// configuration's. A drive the configuration mounts as a disk image shows
-// as TALVENOR_DISK_IMAGE_X (see unmapped_drive_reason).
+  const DosboxVariable* variable(std::string_view name) const {
+    auto found = variables.find(name);
+    return found == variables.end() ? nullptr : &found->second;
+  }
+};
+
+// The variables a run takes from the configuration unless it is told others.
+inline constexpr std::string_view kDosboxQuickOnly[] = {"QUICK"};
+
+// Reads the [autoexec] sections (all of them, in order) of a configuration
+// file's text as DOSBox 0.74 runs them: "mount X PATH [options]" (any case;
+// a leading '@', blanks after it allowed; PATH in double quotes or not; a
+// leading '~' is `home`; a relative PATH is taken from `config_folder`;
+// options such as -t cdrom, -label NAME, -freesize N before or after the
+// drive and path do not matter), "mount -u X" (the mapping goes),
+// "imgmount X ..." (a disk image) and "SET NAME=value" for each name in
+// `variables` (its case does not matter; blanks at the end of the value
+// are dropped, and "SET NAME=" with nothing after '=' removes it). A drive
+// keeps its first mount until "mount -u" (DOSBox refuses to mount a drive
+// twice); a later SET line for the same variable wins; every other line is
+// passed over. A section line "[name]..." ends [autoexec] only when it names one
+// of DOSBox's own sections (see is_dosbox_section); a later [autoexec]
+// goes on with it. Comment lines start with '#'; CR LF line ends are read
+// as LF.
+DosboxConfig parse_dosbox_config(std::string_view text, const std::string& config_folder,
+                                 const std::optional<std::string>& home,
+                                 std::span<const std::string_view> variables = kDosboxQuickOnly);
+
+// Whether DOSBox 0.74 knows a section of this name (in any case, no blank
+// around it): only those end an [autoexec] section; any other "[...]" line
+// is passed over and the lines after it still run.
+bool is_dosbox_section(std::string_view name);
+
+// The environment with the configuration's drives and variables under it:
+// a TALVENOR_DRIVE_X or variable that is set is used as it is; otherwise
+// the configuration's. A drive the configuration mounts as a disk image
+// shows as TALVENOR_DISK_IMAGE_X (see unmapped_drive_reason).
 EnvLookup environment_with_dosbox(EnvLookup env, DosboxConfig config);
 
 }  // namespace talvenor

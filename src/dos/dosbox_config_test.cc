@@ -9,7 +9,8 @@ namespace talvenor {
 namespace {
 
 // The lines of real boards' files: DOSBox's own sections around them, CR LF
-// ends, comments, quotes, options before and after, later lines winning.
+// ends, comments, quotes, options before and after, later SET lines
+// winning and a mounted drive kept.
 TEST(DosboxConfig, AutoexecMountsAndQuick) {
   const char* text =
       "# This is the configuration file for DOSBox 0.74.\r\n"
@@ -41,8 +42,8 @@ TEST(DosboxConfig, AutoexecMountsAndQuick) {
     if (!d) return "-";
     return d->disk_image ? "image" : d->host_folder;
   };
-  EXPECT_EQ(folder('C'), "/srv/bbs/real-c");  // the later line wins
-  EXPECT_EQ(config.drives[2]->line, 17u);
+  EXPECT_EQ(folder('C'), "/srv/bbs/c");  // DOSBox refuses the second mount
+  EXPECT_EQ(config.drives[2]->line, 10u);
   EXPECT_EQ(folder('D'), "/srv/bbs/cd rom");
   EXPECT_EQ(folder('E'), "/etc/dosbox/files");  // relative: from the file's folder
   EXPECT_EQ(folder('F'), "/home/bbs/bbs");
@@ -50,8 +51,65 @@ TEST(DosboxConfig, AutoexecMountsAndQuick) {
   EXPECT_EQ(folder('H'), "image");
   EXPECT_EQ(folder('X'), "-");  // outside [autoexec]
   EXPECT_EQ(folder('Y'), "-");
-  EXPECT_EQ(config.quick, "C:\\BBS\\QBBS");
-  EXPECT_EQ(config.quick_line, 23u);
+  ASSERT_TRUE(config.variable("QUICK"));
+  EXPECT_EQ(config.variable("QUICK")->value, "C:\\BBS\\QBBS");
+  EXPECT_EQ(config.variable("QUICK")->line, 23u);
+  EXPECT_EQ(config.variables.size(), 1u);  // PATH was not asked for
+}
+
+// The lines DOSBox 0.74 reads otherwise than a plain reading would (each
+// measured with DOSBox itself: SET > file, MOUNT): blanks after '@', blanks
+// at the end of a value, "SET X=" removing X, and section lines that end
+// [autoexec] only when DOSBox knows the section.
+TEST(DosboxConfig, LinesAsDosboxReadsThem) {
+  struct Case {
+    const char* lines;
+    const char* quick;  // nullptr: not set
+    const char* drive_c;
+  } cases[] = {
+      {"SET QUICK=C:\\QBBS \t \nmount c /c", "C:\\QBBS", "/c"},
+      {"set quick=C:\\QBBS\nSET QUICK=\nmount c /c", nullptr, "/c"},
+      {"set quick=C:\\QBBS\nSET QUICK=   ", nullptr, "-"},
+      {"SET QUICK= C:\\Q", " C:\\Q", "-"},                   // a blank after '=' is the value's
+      {"SET QUICK =C:\\Q\nset  quick=C:\\R", "C:\\R", "-"},  // "QUICK " is another name
+      {"@ set quick=C:\\Q\n  @\t mount c /c", "C:\\Q", "/c"},
+      {"@@set quick=C:\\Q\n@@mount c /c", nullptr, "-"},
+      {"[foo]\nset quick=C:\\Q\n[ autoexec ]\nmount c /c", "C:\\Q", "/c"},
+      {"[dos\nmount c /c\n[]\nset quick=C:\\Q", "C:\\Q", "/c"},
+      {"[CPU ]\n  [ cpu]\nmount c /c", nullptr, "/c"},
+      {"[Cpu]\nmount c /c", nullptr, "-"},
+      {"  [mixer]  \nmount c /c", nullptr, "-"},
+      {"[ipx]x\nmount c /c\n[autoexec]x\nset quick=C:\\Q", "C:\\Q", "-"},
+      {"[serial]\nset quick=C:\\Q\n[AutoExec]\nmount c /c", nullptr, "/c"},
+      {"mount c /c\nimgmount c /x.img\nmount c /d", nullptr, "/c"},
+      {"imgmount c /x.img\nmount c /d\nmount -u c\nmount c: /e", nullptr, "/e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    DosboxConfig config =
+        parse_dosbox_config(std::string("[autoexec]\n") + c.lines + "\n", "/cfg", std::nullopt);
+    const DosboxVariable* quick = config.variable("QUICK");
+    EXPECT_EQ(quick ? quick->value : "(not set)", c.quick ? c.quick : "(not set)");
+    EXPECT_EQ(config.drives[2] ? config.drives[2]->host_folder : std::string("-"), c.drive_c);
+  }
+}
+
+// The variables are the ones the caller asks for, each by its own name.
+TEST(DosboxConfig, VariablesAsked) {
+  constexpr std::string_view kAsked[] = {"QUICK", "RA", "PROBOARD"};
+  DosboxConfig config = parse_dosbox_config(
+      "[autoexec]\nset ra=C:\\RA\nset Proboard=C:\\PB\nset QUICK=x\nset QUICK=\n"
+      "set RAX=no\nset PATH=Z:\\\n",
+      "/cfg", std::nullopt, kAsked);
+  ASSERT_EQ(config.variables.size(), 2u);
+  EXPECT_EQ(config.variable("RA")->value, "C:\\RA");
+  EXPECT_EQ(config.variable("RA")->line, 2u);
+  EXPECT_EQ(config.variable("PROBOARD")->value, "C:\\PB");
+  EnvLookup env = environment_with_dosbox(fixed_environment({{"RA", "C:\\OWN"}}), config);
+  EXPECT_EQ(env("RA"), "C:\\OWN");
+  EXPECT_EQ(env("PROBOARD"), "C:\\PB");
+  EXPECT_EQ(env("QUICK"), std::nullopt);
+  EXPECT_EQ(env("RAX"), std::nullopt);
 }
 
 // A file DOSBox 0.74-3 wrote itself (config -writeconf): every section of
@@ -67,7 +125,8 @@ TEST(DosboxConfig, WrittenByDosbox) {
   EXPECT_EQ(config.drives[2]->host_folder, "/srv/bbs/c");
   EXPECT_EQ(config.drives[3]->host_folder, "/srv/bbs/d");
   EXPECT_TRUE(config.drives[4]->disk_image);
-  EXPECT_EQ(config.quick, "C:\\QBBS");
+  ASSERT_TRUE(config.variable("QUICK"));
+  EXPECT_EQ(config.variable("QUICK")->value, "C:\\QBBS");
   for (std::size_t i = 5; i < config.drives.size(); ++i) EXPECT_FALSE(config.drives[i]);
 }
 

@@ -67,9 +67,8 @@ void report_drives(const DryRunInputs& inputs, Output& out) {
   std::optional<std::string> quick = environment("QUICK");
   if (quick) {
     out.write("QUICK is " + shown_dos(*quick, inputs.utf8) + " (the environment)");
-  } else if (inputs.dosbox.quick) {
-    out.write("QUICK is " + shown_dos(*inputs.dosbox.quick, inputs.utf8) + " (" +
-              from_file(inputs.dosbox.quick_line) + ")");
+  } else if (const DosboxVariable* set = inputs.dosbox.variable("QUICK")) {
+    out.write("QUICK is " + shown_dos(set->value, inputs.utf8) + " (" + from_file(set->line) + ")");
   } else {
     out.write("QUICK is not set");
   }
