@@ -65,10 +65,10 @@ constexpr Keyword kKeywords[] = {
 
 // Where the notes of one line go (see ControlTextReader).
 struct NoteSink {
-  std::vector<std::string>* notes = nullptr;
+  ControlNotes* notes = nullptr;
   std::size_t line = 0;
   void note(const std::string& text) const {
-    if (notes != nullptr) notes->push_back("Line " + std::to_string(line) + ": " + text);
+    if (notes != nullptr) notes->add("Line " + std::to_string(line) + ": " + text);
   }
 };
 
@@ -266,7 +266,7 @@ void apply_control_line(RunSettings& settings, std::string_view piece, const Not
 
 }  // namespace
 
-ControlTextReader::ControlTextReader(RunSettings& settings, std::vector<std::string>* notes)
+ControlTextReader::ControlTextReader(RunSettings& settings, ControlNotes* notes)
     : settings_(settings), notes_(notes) {}
 
 bool ControlTextReader::feed(std::string_view bytes) {
@@ -306,7 +306,7 @@ void read_control_text(RunSettings& settings, std::string_view file_bytes) {
 
 StageResult read_control_file(RunSettings& settings, const std::string& control_file_name,
                               const EnvLookup& env, const std::optional<std::string>& refused,
-                              std::vector<std::string>* notes) {
+                              ControlNotes* notes) {
   InputFile file;
   std::optional<std::string> host;
   std::string reason;

@@ -1,8 +1,10 @@
 // The control file: a DOS text file of keyword lines applied to RunSettings.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/exit_code.h"
@@ -10,6 +12,24 @@
 #include "dos/environment.h"
 
 namespace talvenor {
+
+// The notes a dry run shows on the control file: the first kKept in full,
+// then only how many more there were, so that a control file of millions
+// of lines that are no keyword does not grow the run's memory.
+struct ControlNotes {
+  static constexpr std::size_t kKept = 1000;
+  std::vector<std::string> kept;
+  std::size_t more = 0;
+
+  void add(std::string text) {
+    if (kept.size() < kKept) {
+      kept.push_back(std::move(text));
+    } else {
+      ++more;
+    }
+  }
+  std::size_t count() const { return kept.size() + more; }
+};
 
 // Opens the control file (a DOS path) and applies it, a piece at a time.
 // Fails on standard output with exit code 3: "Error Opening Control File -
@@ -22,7 +42,7 @@ namespace talvenor {
 StageResult read_control_file(RunSettings& settings, const std::string& control_file_name,
                               const EnvLookup& env,
                               const std::optional<std::string>& refused = std::nullopt,
-                              std::vector<std::string>* notes = nullptr);
+                              ControlNotes* notes = nullptr);
 
 // Applies the bytes of a whole control file as read_control_file does.
 void read_control_text(RunSettings& settings, std::string_view file_bytes);
@@ -39,7 +59,7 @@ void read_control_text(RunSettings& settings, std::string_view file_bytes);
 // same with or without notes.
 class ControlTextReader {
  public:
-  explicit ControlTextReader(RunSettings& settings, std::vector<std::string>* notes = nullptr);
+  explicit ControlTextReader(RunSettings& settings, ControlNotes* notes = nullptr);
   // Applies every line the bytes complete; false once Ctrl-Z ended the
   // file, when nothing more is needed.
   bool feed(std::string_view bytes);
@@ -49,7 +69,7 @@ class ControlTextReader {
  private:
   void apply_piece();
   RunSettings& settings_;
-  std::vector<std::string>* notes_;
+  ControlNotes* notes_;
   std::string piece_;
   std::size_t line_ = 1;  // the number of the line the piece belongs to
   bool piece_ends_line_ = false;

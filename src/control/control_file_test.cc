@@ -285,25 +285,51 @@ TEST(ControlNotes, LinesPassedOverOrBent) {
   };
   for (const Case& c : cases) {
     RunSettings with_notes;
-    std::vector<std::string> notes;
+    ControlNotes notes;
     ControlTextReader reader(with_notes, &notes);
     reader.feed(c.text);
     reader.finish();
-    EXPECT_EQ(notes, c.notes) << c.text;
+    EXPECT_EQ(notes.kept, c.notes) << c.text;
     RunSettings without;
     read_control_text(without, c.text);
     EXPECT_EQ(with_notes.download.min_level, without.download.min_level) << c.text;
     EXPECT_EQ(with_notes.colours[1].colour_number, without.colours[1].colour_number) << c.text;
   }
   RunSettings settings;
-  std::vector<std::string> notes;
+  ControlNotes notes;
   ControlTextReader reader(settings, &notes);
   std::string many = "FILESPECS";
   for (int i = 1; i <= 31; ++i) many += " P" + std::to_string(i);
   reader.feed(many + "\n");
   reader.finish();
-  EXPECT_EQ(notes, std::vector<std::string>{"Line 1: FILESPECS P31 is past the 30th pattern; it "
-                                            "and those after it are passed over."});
+  EXPECT_EQ(notes.kept,
+            std::vector<std::string>{"Line 1: FILESPECS P31 is past the 30th pattern; it "
+                                     "and those after it are passed over."});
+}
+
+// A control file of many lines that are no keyword, read from disk as a
+// run reads it: the notes kept stop at the first thousand, and the rest are
+// only counted, so their memory does not grow with the file.
+TEST(ControlNotes, KeepsTheFirstThousandAndCountsTheRest) {
+  testing::TempTree tree;
+  constexpr std::size_t kLines = 250000;
+  std::string text = "TITLE kept\n";
+  for (std::size_t i = 0; i < kLines; ++i) text += "BOGUS" + std::to_string(i) + "\n";
+  text += "COLOR4 1\n";
+  tree.file("BIG.CTL", text);
+  RunSettings settings;
+  ControlNotes notes;
+  ASSERT_FALSE(
+      read_control_file(settings, tree.path("BIG.CTL"), fixed_environment({}), std::nullopt, &notes)
+          .has_value());
+  EXPECT_EQ(notes.kept.size(), ControlNotes::kKept);
+  EXPECT_EQ(notes.more, kLines - ControlNotes::kKept);
+  EXPECT_EQ(notes.count(), kLines);
+  EXPECT_EQ(notes.kept.front(), "Line 2: BOGUS0 is no keyword; the line is passed over.");
+  EXPECT_EQ(notes.kept.back(), "Line 1001: BOGUS999 is no keyword; the line is passed over.");
+  // The lines after the notes kept still apply.
+  EXPECT_EQ(settings.title, "kept");
+  EXPECT_EQ(settings.colours[4].colour_number, 1);
 }
 
 }  // namespace

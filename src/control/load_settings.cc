@@ -16,7 +16,7 @@ void derive(RunSettings& settings) {
 
 StageResult load_run_settings(const std::string& control_file_name, const EnvLookup& env,
                               RunSettings& settings, const std::optional<std::string>& refused,
-                              std::vector<std::string>* notes) {
+                              ControlNotes* notes) {
   settings = RunSettings{};
   if (StageResult r = read_control_file(settings, control_file_name, env, refused, notes)) {
     return r;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/exit_code.h"
+#include "control/control_file.h"
 #include "control/run_settings.h"
 #include "dos/environment.h"
 
@@ -20,7 +21,7 @@ namespace talvenor {
 StageResult load_run_settings(const std::string& control_file_name, const EnvLookup& env,
                               RunSettings& settings,
                               const std::optional<std::string>& refused = std::nullopt,
-                              std::vector<std::string>* notes = nullptr);
+                              ControlNotes* notes = nullptr);
 
 // The same stages on the bytes of a control file, for tests and fuzzing.
 RunSettings run_settings_from_text(std::string_view control_text);

@@ -222,7 +222,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   RunSettings settings;
   AreaTally tally;
   console.write("\r\nReading Control File " + shown_text(control.name) + ".\r\n\r\n");
-  std::vector<std::string> notes;
+  ControlNotes notes;
   if (StageResult r = load_run_settings(control.name, env, settings, refused[1],
                                         options.check ? &notes : nullptr)) {
     return end_with(*r, context);

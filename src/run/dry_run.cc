@@ -104,11 +104,12 @@ void report_settings(const RunSettings& settings, const DryRunInputs& inputs, Ou
     colours += " " + std::to_string(colour.colour_number);
   }
   out.write(colours + ", BACKGROUND " + std::to_string(settings.background) + "\n");
-  if (!inputs.control_notes.empty()) {
+  const ControlNotes& notes = inputs.control_notes;
+  if (notes.count() > 0) {
     out.write("Control file notes:\n");
-    for (const std::string& note : inputs.control_notes) {
+    for (const std::string& note : notes.kept)
       out.write("  " + shown_dos(note, inputs.utf8) + "\n");
-    }
+    if (notes.more > 0) out.write("  ... and " + std::to_string(notes.more) + " more notes.\n");
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "areas/area_record.h"
 #include "areas/area_table.h"
+#include "control/control_file.h"
 #include "control/run_settings.h"
 #include "dos/dosbox_config.h"
 #include "dos/environment.h"
@@ -18,10 +19,10 @@ namespace talvenor {
 
 // What the report shows beside the records.
 struct DryRunInputs {
-  const EnvLookup& env;                    // the one the run uses
-  std::string filecfg_path;                // the DOS path of FILECFG.DAT
-  std::vector<std::string> control_notes;  // see ControlTextReader
-  bool utf8 = false;  // show DOS texts as their code page 437 characters in UTF-8
+  const EnvLookup& env;        // the one the run uses
+  std::string filecfg_path;    // the DOS path of FILECFG.DAT
+  ControlNotes control_notes;  // see ControlTextReader
+  bool utf8 = false;           // show DOS texts as their code page 437 characters in UTF-8
   // Where the drives come from: the process's environment, and the DOSBox
   // configuration file when one was read.
   std::optional<EnvLookup> environment = std::nullopt;

@@ -43,8 +43,10 @@ TEST(DryRun, OneLinePerRecordAndDirectory) {
   }
   StringOutput out;
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});
-  DryRunInputs inputs{
-      env, "FILECFG.DAT", {"Line 3: FILESPEC *.ARJ is no keyword; the line is passed over."}, true};
+  DryRunInputs inputs{env,
+                      "FILECFG.DAT",
+                      {{"Line 3: FILESPEC *.ARJ is no keyword; the line is passed over."}},
+                      true};
   EXPECT_FALSE(dry_run.report(table, inputs, out));
   std::string root = tree.root();
   EXPECT_EQ(

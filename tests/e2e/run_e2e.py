@@ -16,6 +16,7 @@ A case is a folder (see README.md beside this file):
                  dir PATH            a directory
                  line PATH START N TEXT  append to PATH a line of START (\\s is a
                                      blank) and TEXT repeated N times
+                 lines PATH N TEXT   append to PATH N lines of TEXT (\\s as above)
                  link TARGET PATH    a symbolic link
                  fifo PATH           a named pipe
                  fsize N             limit the files talvenor writes to N bytes
@@ -151,6 +152,9 @@ def build_tree(case, root, make_filecfg, options):
             with open(at(rest[0]), "ab") as f:
                 start = rest[1].replace("\\s", " ").encode()
                 f.write(start + rest[3].encode() * int(rest[2]) + b"\n")
+        elif verb == "lines":
+            with open(at(rest[0]), "ab") as f:
+                f.write((rest[2].replace("\\s", " ") + "\n").encode() * int(rest[1]))
         elif verb == "dir":
             os.makedirs(at(rest[0]), exist_ok=True)
         elif verb == "link":
