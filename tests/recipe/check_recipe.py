@@ -6,10 +6,14 @@
       the README's cron line word for word (its paths of the board, the
       DOSBox configuration and the program replaced by the test's own),
       runs it with /bin/sh as cron would, and checks that the bulletins are
-      written.
+      written. Then the same line on a run that was stopped (kill -STOP, as
+      the board's user can stop its own process), its time bound shortened
+      to a second: the line must still end.
   check_recipe.py units
       systemd-analyze security --offline=yes rates every shipped unit at
-      2.0 or lower (skipped where systemd-analyze is missing).
+      2.0 or lower, and every service bounds its run's time with a finite
+      TimeoutStartSec= or RuntimeMaxSec= (skipped where systemd-analyze is
+      missing).
 Exit code 77 means skipped (CTest's SKIP_RETURN_CODE).
 """
 
@@ -46,12 +50,20 @@ def check_cron(talvenor, make_filecfg):
         conf = os.path.join(root, "dosbox.conf")
         shutil.copy(os.path.join(SOURCE, "examples", "demo", "dosbox.conf"), conf)
         line = readme_cron_line()
-        command = line.split(None, 5)[5]  # the schedule's five fields go
-        for old, new in (("/srv/bbs/c/qbbs", qbbs), ("/srv/bbs/dosbox.conf", conf),
-                         ("/usr/bin/talvenor", talvenor)):
-            if old not in command:
-                return "the cron line names no %s: %s" % (old, line)
-            command = command.replace(old, new)
+        in_crontab = line.split(None, 5)[5]  # the schedule's five fields go
+
+        def command_for(program):
+            command = in_crontab
+            for old, new in (("/srv/bbs/c/qbbs", qbbs), ("/srv/bbs/dosbox.conf", conf),
+                             ("/usr/bin/talvenor", program)):
+                if old not in command:
+                    return None
+                command = command.replace(old, new)
+            return command
+
+        command = command_for(talvenor)
+        if command is None:
+            return "the cron line names no board folder, configuration or program: " + line
         # cron's own environment: no drive, no QUICK, nothing exported.
         env = {"PATH": "/usr/bin:/bin", "HOME": root, "SHELL": "/bin/sh",
                "SOURCE_DATE_EPOCH": "668182029", "TZ": "UTC"}
@@ -71,9 +83,41 @@ def check_cron(talvenor, make_filecfg):
             if b"not mapped" in open(path, "rb").read():
                 return "a drive was not mapped: " + open(path, "rb").read().decode("latin-1")
         print("ok: the README's cron line wrote %s" % ", ".join(written))
+
+        # The board's user stops the run; the line's time bound, shortened
+        # to a second, must end it all the same.
+        stopped = os.path.join(root, "stopped-talvenor")
+        with open(stopped, "w") as f:
+            f.write('#!/bin/sh\nkill -STOP $$\nexec %s "$@"\n' % talvenor)
+        os.chmod(stopped, 0o755)
+        bounded, count = re.subn(r"\btimeout( -k \S+)? \S+ ", "timeout -k 5 1 ",
+                                 command_for(stopped))
+        if count != 1:
+            return "the cron line does not bound the run's time with timeout: " + line
+        try:
+            p = subprocess.run(["/bin/sh", "-c", bounded], cwd=root, env=env,
+                               capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            return "a stopped run did not end under the cron line's time bound"
+        if p.returncode not in (124, 137):
+            return "a stopped run ended with %d, not timeout's 124" % p.returncode
+        print("ok: a stopped run ended under the cron line's bound (exit %d)" % p.returncode)
         return None
     finally:
         shutil.rmtree(root, ignore_errors=True)
+
+
+def unbounded_time(analyze, path, unit):
+    """Why the service `path` may run forever (a run stopped with kill -STOP
+    would keep the next night's from starting); empty when its time is bounded."""
+    spans = re.findall(r"^(?:TimeoutStartSec|RuntimeMaxSec)=(.*)$", open(path).read(), re.M)
+    if not spans:
+        return ["%s: no TimeoutStartSec= or RuntimeMaxSec=" % unit]
+    for span in spans:
+        p = subprocess.run([analyze, "timespan", span.strip()], capture_output=True, text=True)
+        if p.returncode != 0 or "infinity" in p.stdout or re.search(r"μs: 0$", p.stdout, re.M):
+            return ["%s: %s is no finite time" % (unit, span.strip())]
+    return []
 
 
 def check_units():
@@ -90,6 +134,7 @@ def check_units():
             shutil.copy(os.path.join(SOURCE, "contrib", "systemd", unit), os.path.join(root, name))
             p = subprocess.run([analyze, "security", "--offline=yes", "--no-pager", name],
                                cwd=root, capture_output=True, text=True, timeout=120)
+            failures += unbounded_time(analyze, os.path.join(root, name), unit)
             m = re.search(r"Overall exposure level for \S+: ([0-9.]+)", p.stdout)
             if not m:
                 failures.append("%s: no rating (%s)" % (unit, p.stderr.strip()[-300:]))
