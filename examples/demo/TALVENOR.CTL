@@ -49,3 +49,9 @@ TEMPLATESECFLAGS -------- --------
 ; File-name patterns counted in every area, DOS style, at most 30.
 FILESPECS *.ZIP *.ARC *.LZH
 FILESPECS *.EXE *.TXT
+
+; A warning (a folder that cannot be listed, an unmapped drive) or a line
+; of this file that is passed over (a mistyped keyword) ends the run with
+; exit code 3 before anything is written, as --strict does. The demo board
+; leaves it off: one of its areas has no folder.
+; STRICT

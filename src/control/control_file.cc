@@ -25,7 +25,7 @@ constexpr std::uint16_t kFallbackColours[RunSettings::kColourCount] = {4,  15, 1
 constexpr std::uint16_t kFallbackLevel = 5;
 constexpr char kNoFlags[] = "--------";
 
-enum class ValueKind { kPath, kText, kColour, kLevel, kFlagSets, kFileSpecs };
+enum class ValueKind { kPath, kText, kColour, kLevel, kFlagSets, kFileSpecs, kStrict };
 
 struct Keyword {
   std::string_view word;  // with its one trailing blank
@@ -61,13 +61,19 @@ constexpr Keyword kKeywords[] = {
     // The web page and the census record; the DOS tool passes over both.
     {"HTMLPATH ", ValueKind::kPath, 0, nullptr, &RunSettings::html_path},
     {"JSONPATH ", ValueKind::kPath, 0, nullptr, &RunSettings::json_path},
+    // What --strict does, for a run started by a unit or a crontab line
+    // that should not change; any value is ignored.
+    {"STRICT ", ValueKind::kStrict, 0, nullptr},
 };
 
-// Where the notes of one line go (see ControlTextReader).
+// Where the notes of one line go (see ControlTextReader): the texts when
+// they are asked for, and the line's number always.
 struct NoteSink {
   ControlNotes* notes = nullptr;
   std::size_t line = 0;
+  NotedLines* noted_lines = nullptr;
   void note(const std::string& text) const {
+    if (noted_lines != nullptr) noted_lines->see(line);
     if (notes != nullptr) notes->add("Line " + std::to_string(line) + ": " + text);
   }
 };
@@ -255,6 +261,9 @@ void apply_control_line(RunSettings& settings, std::string_view piece, const Not
       case ValueKind::kFileSpecs:
         apply_file_specs(settings.file_specs, value, sink);
         break;
+      case ValueKind::kStrict:
+        settings.strict = true;
+        break;
     }
     return;
   }
@@ -293,7 +302,8 @@ void ControlTextReader::finish() {
 void ControlTextReader::apply_piece() {
   // The line is a C string on DOS: a NUL byte ends it.
   std::string_view line(piece_);
-  apply_control_line(settings_, line.substr(0, line.find('\0')), NoteSink{notes_, line_});
+  apply_control_line(settings_, line.substr(0, line.find('\0')),
+                     NoteSink{notes_, line_, &settings_.noted_lines});
   if (!piece_.empty() && piece_.back() == '\n') ++line_;
   piece_.clear();
 }

@@ -263,7 +263,7 @@ namespace {
 // settings themselves stay as the reading makes them.
 TEST(ControlNotes, LinesPassedOverOrBent) {
   struct Case {
-    const char* text;
+    std::string text;
     std::vector<std::string> notes;
   };
   const Case cases[] = {
@@ -282,6 +282,13 @@ TEST(ControlNotes, LinesPassedOverOrBent) {
       {"TITLE x\nTEMPLATESEC", {"Line 2: TEMPLATESEC is no keyword; the line is passed over."}},
       {"DOWNLOADSECFLAGS X------- XX\n",
        {"Line 1: DOWNLOADSECFLAGS set 2 \"XX\" is not 8 characters; taken as --------."}},
+      // Two notes on one line, then a line long enough to apply in two
+      // pieces: each line is one noted line to --strict.
+      {"DOWNLOADSECFLAGS XX YY\n" + std::string(600, 'Q') + "\n",
+       {"Line 1: DOWNLOADSECFLAGS set 1 \"XX\" is not 8 characters; taken as --------.",
+        "Line 1: DOWNLOADSECFLAGS set 2 \"YY\" is not 8 characters; taken as --------.",
+        "Line 2: " + std::string(511, 'Q') + " is no keyword; the line is passed over.",
+        "Line 2: " + std::string(89, 'Q') + " is no keyword; the line is passed over."}},
   };
   for (const Case& c : cases) {
     RunSettings with_notes;
@@ -294,6 +301,15 @@ TEST(ControlNotes, LinesPassedOverOrBent) {
     read_control_text(without, c.text);
     EXPECT_EQ(with_notes.download.min_level, without.download.min_level) << c.text;
     EXPECT_EQ(with_notes.colours[1].colour_number, without.colours[1].colour_number) << c.text;
+    // The lines noted, once each and in order, with or without the texts.
+    std::vector<std::size_t> lines;
+    for (const std::string& note : c.notes) {
+      std::size_t line = std::stoul(note.substr(5));
+      if (lines.empty() || lines.back() != line) lines.push_back(line);
+    }
+    EXPECT_EQ(without.noted_lines.first, lines) << c.text;
+    EXPECT_EQ(without.noted_lines.count, lines.size()) << c.text;
+    EXPECT_EQ(with_notes.noted_lines.first, lines) << c.text;
   }
   RunSettings settings;
   ControlNotes notes;
@@ -330,6 +346,35 @@ TEST(ControlNotes, KeepsTheFirstThousandAndCountsTheRest) {
   // The lines after the notes kept still apply.
   EXPECT_EQ(settings.title, "kept");
   EXPECT_EQ(settings.colours[4].colour_number, 1);
+}
+
+// STRICT is matched as every keyword is; its value does not matter.
+TEST(ControlFile, StrictKeyword) {
+  const std::pair<const char*, bool> cases[] = {
+      {"STRICT\n", true},        {"strict\n", true},    {"  Strict 0\n", true},
+      {"STRICT no\n", true},     {"STRICTLY\n", false}, {"; STRICT\n", false},
+      {"STRICT", false},  // a last line without a line feed lacks the keyword's blank
+      {"TITLE STRICT\n", false},
+  };
+  for (const auto& [text, strict] : cases) {
+    RunSettings settings;
+    read_control_text(settings, text);
+    EXPECT_EQ(settings.strict, strict) << text;
+  }
+}
+
+// A control file of any length keeps at most NotedLines::kKept line
+// numbers, and counts every noted line.
+TEST(ControlFile, NotedLinesAreBounded) {
+  RunSettings settings;
+  ControlTextReader reader(settings);
+  const std::size_t lines = NotedLines::kKept + 234;
+  for (std::size_t i = 0; i < lines; ++i) reader.feed("TYPO\n");
+  reader.finish();
+  EXPECT_EQ(settings.noted_lines.count, lines);
+  ASSERT_EQ(settings.noted_lines.first.size(), NotedLines::kKept);
+  EXPECT_EQ(settings.noted_lines.first.front(), 1u);
+  EXPECT_EQ(settings.noted_lines.first.back(), NotedLines::kKept);
 }
 
 }  // namespace

@@ -33,6 +33,26 @@ struct FileSpecList {
   std::size_t count() const { return specs.size(); }
 };
 
+// The control-file lines that the DOS reading passes over or bends (each
+// line --check notes), for --strict to name: the first kKept line numbers
+// in line order and how many lines in all, so that memory does not grow
+// with the control file.
+struct NotedLines {
+  static constexpr std::size_t kKept = 1000;
+  std::vector<std::size_t> first;
+  std::size_t count = 0;
+  // Counts `line` once, however many notes it gets.
+  void see(std::size_t line) {
+    if (count > 0 && last_ == line) return;
+    last_ = line;
+    ++count;
+    if (first.size() < kKept) first.push_back(line);
+  }
+
+ private:
+  std::size_t last_ = 0;
+};
+
 // Everything the control file sets for one run. A value-initialised
 // record holds the defaults that apply before the control file is read.
 struct RunSettings {
@@ -62,6 +82,8 @@ struct RunSettings {
   AccessFilter search;
   AccessFilter template_filter;  // TEMPLATESEC and TEMPLATESECFLAGS
   FileSpecList file_specs;
+  bool strict = false;  // STRICT: a warning or a noted line fails the run
+  NotedLines noted_lines;
 };
 
 // The highest security level a level keyword takes.

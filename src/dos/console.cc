@@ -40,6 +40,7 @@ void Console::write(std::string_view text) {
 void Console::notice(std::string_view text) { emit(text); }
 
 void Console::warning(std::string_view text) {
+  if (text.starts_with("Warning:")) ++warnings_shown_;
   // Below whatever the cursor's line holds: a progress line ended by CR
   // stays as it is, an unfinished text gets its line end.
   if (last_byte_ == '\r') {

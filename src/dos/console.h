@@ -65,8 +65,12 @@ class Console {
   // The texts of failures and of the 200-area limit: shown with --quiet too.
   void notice(std::string_view text);
   // A warning: a console line of its own (the text without line end), in
-  // every form, and the next line starts below it.
+  // every form, and the next line starts below it. Also the lines that go
+  // with failures and the notice of a switch of identity.
   void warning(std::string_view text);
+  // How many of those lines were warnings proper, the ones that begin
+  // with "Warning:" (for --strict).
+  std::size_t warnings_shown() const { return warnings_shown_; }
   // Ends an unfinished log line and puts the terminal's default colours
   // back; called once before exit.
   void restore();
@@ -83,6 +87,7 @@ class Console {
   int colour_ = -1;        // the colour last set, -1 for none
   char last_byte_ = '\n';  // the last byte shown, for warnings
   std::string log_line_;   // the unfinished line of the log form
+  std::size_t warnings_shown_ = 0;
 };
 
 }  // namespace talvenor

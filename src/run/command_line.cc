@@ -1,6 +1,8 @@
 #include "run/command_line.h"
 
 #include <charconv>
+#include <string_view>
+#include <utility>
 
 #include "dos/ascii.h"
 
@@ -28,6 +30,8 @@ bool take_long_option(const std::string& word, HostOptions& options) {
     options.quiet = true;
   } else if (word == "--check") {
     options.check = true;
+  } else if (word == "--strict") {
+    options.strict = true;
   } else if (word.starts_with("--dosbox=") && word.size() > 9) {
     options.dosbox = word.substr(9);
   } else if (word.starts_with("--jobs=")) {
@@ -76,7 +80,24 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
       dos_words.push_back(word);
     }
   }
-  return ParsedCommandLine{options, parse_dos_words(dos_words)};
+  CommandLine dos = parse_dos_words(dos_words);
+  if (auto* error = std::get_if<CommandLineError>(&dos)) {
+    // "--dosbox FILE" is the likeliest slip of all: the value given as a
+    // word of its own. Where the first word not understood (or, among too
+    // many words, any word) is such an option, say how it is written.
+    constexpr std::pair<std::string_view, std::string_view> kValueOptions[] = {
+        {"--dosbox", "--dosbox=FILE"}, {"--jobs", "--jobs=N"}};
+    for (const std::string& word : dos_words) {
+      if (!error->not_understood.empty() && word != error->not_understood) continue;
+      for (const auto& [option, written_as] : kValueOptions) {
+        if (word == option && error->written_as.empty()) {
+          error->not_understood = word;
+          error->written_as = written_as;
+        }
+      }
+    }
+  }
+  return ParsedCommandLine{options, dos};
 }
 
 }  // namespace talvenor

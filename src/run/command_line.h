@@ -19,6 +19,9 @@ struct UseControlFile {
 struct CommandLineError {
   std::string text;                 // the whole standard-output message
   std::string not_understood = {};  // the first word that is no argument, for the console
+  // For a long option that takes a value given without '=' ("--dosbox
+  // FILE"): how to write it, "--dosbox=FILE".
+  std::string written_as = {};
 };
 using CommandLine = std::variant<ShowUsage, UseControlFile, CommandLineError>;
 
@@ -28,6 +31,7 @@ struct HostOptions {
   bool version = false;                         // --version
   bool quiet = false;                           // --quiet
   bool check = false;                           // --check
+  bool strict = false;                          // --strict
   std::optional<unsigned> jobs = std::nullopt;  // --jobs=N
   std::string dosbox = {};                      // --dosbox=FILE (empty: not given)
 };
@@ -40,7 +44,8 @@ struct ParsedCommandLine {
 // `args` are the words after the program's name. A word after -F or -f is
 // always a file name; any other word starting with "--" that is no long
 // option (and --jobs= with anything but a whole number from 1) stays among
-// the DOS words, where it is an invalid argument.
+// the DOS words, where it is an invalid argument. A bare "--dosbox" or
+// "--jobs" among the words of an error is named with how to write it.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
 
 }  // namespace talvenor

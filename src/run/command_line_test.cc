@@ -92,5 +92,40 @@ TEST(CommandLine, LongOptionsComeOutFirst) {
   }
 }
 
+// A long option that takes a value, given with a blank instead of '=':
+// the error names it with how it is written.
+TEST(CommandLine, ValueOptionWithoutEquals) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* text;
+    const char* not_understood;
+    const char* written_as;
+  } cases[] = {
+      {{"--dosbox", "/srv/bbs/dosbox.conf"}, kInvalid, "--dosbox", "--dosbox=FILE"},
+      {{"--jobs", "4"}, kInvalid, "--jobs", "--jobs=N"},
+      {{"--quiet", "--jobs"}, kInvalid, "--jobs", "--jobs=N"},
+      {{"-F", "a.ctl", "--dosbox", "b.conf"}, kTooMany, "--dosbox", "--dosbox=FILE"},
+      {{"-x", "--dosbox"}, kInvalid, "-x", ""},  // the first word not understood
+      {{"--dosbox="}, kInvalid, "--dosbox=", ""},
+      {{"--jobs=0"}, kInvalid, "--jobs=0", ""},
+      {{"-F", "--dosbox"}, nullptr, "", ""},  // a file name
+  };
+  for (const Case& c : cases) {
+    std::string words;
+    for (const auto& a : c.args) words += "[" + a + "]";
+    ParsedCommandLine got = parse_command_line(c.args);
+    const auto* error = std::get_if<CommandLineError>(&got.dos);
+    if (c.text == nullptr) {
+      EXPECT_EQ(error, nullptr) << words;
+      continue;
+    }
+    ASSERT_NE(error, nullptr) << words;
+    EXPECT_EQ(error->text, c.text) << words;
+    EXPECT_EQ(error->not_understood, c.not_understood) << words;
+    EXPECT_EQ(error->written_as, c.written_as) << words;
+  }
+  EXPECT_TRUE(parse_command_line({"--strict"}).options.strict);
+}
+
 }  // namespace
 }  // namespace talvenor

@@ -34,7 +34,8 @@ constexpr unsigned long kAreaTableBytes = 200UL * 135UL;
 constexpr const char* kVersion = TALVENOR_VERSION;
 
 constexpr std::string_view kHelpText =
-    "Usage: talvenor [-?] [-F ctlfile] [--quiet] [--check] [--jobs=N] [--dosbox=FILE]\n"
+    "Usage: talvenor [-?] [-F ctlfile] [--quiet] [--check] [--strict] [--jobs=N]\n"
+    "                [--dosbox=FILE]\n"
     "       talvenor --help | --version\n"
     "\n"
     "Writes the file-area statistics bulletin of a QuickBBS board. Reads the\n"
@@ -48,6 +49,9 @@ constexpr std::string_view kHelpText =
     "  --quiet         show only warnings and failures on the console\n"
     "  --check         list every record, why it is selected or left out, and the\n"
     "                  directories a run would list; write nothing\n"
+    "  --strict        a warning or a control-file line passed over ends the run\n"
+    "                  with exit code 3, before any file is written (also the\n"
+    "                  control-file keyword STRICT)\n"
     "  --jobs=N        count the areas with N threads (default: the processors\n"
     "                  available)\n"
     "  --dosbox=FILE   take the drives and QUICK from a DOSBox configuration file\n"
@@ -59,7 +63,8 @@ constexpr std::string_view kHelpText =
 constexpr std::string_view kHelpTail =
     "Exit codes: 0 done (or no area selected), 1 out of memory, 2 bad command\n"
     "line, 3 a file could not be opened, read or written (--check: a selected\n"
-    "area's directory cannot be listed).\n"
+    "area's directory cannot be listed, or a file the run would write cannot\n"
+    "be written; --strict: a warning or a control-file note).\n"
     "\n"
     "Report bugs with the output of 'talvenor --check' as the README says under\n"
     "\"Reporting bugs\".\n";
@@ -136,6 +141,33 @@ ExitCode end_with(const Fatal& fatal, RunContext& context) {
   return fatal.code;
 }
 
+// Under --strict, a warning for every control-file line that --check
+// notes, in line order; past the first NotedLines::kKept, one line for the
+// rest.
+void show_noted_lines(const NotedLines& noted, Console& console) {
+  for (std::size_t line : noted.first) {
+    console.warning("Warning: control file line " + std::to_string(line) + " is passed over.");
+  }
+  if (noted.count > noted.first.size()) {
+    console.warning("Warning: " + std::to_string(noted.count - noted.first.size()) +
+                    " more control file lines are passed over.");
+  }
+}
+
+// The warnings a run has shown, as --strict counts them: the console's
+// "Warning:" lines (each noted control-file line one, also those the last
+// line of show_noted_lines stands for) and the notice of the 200-area limit.
+std::size_t warnings_of(const Console& console, const NotedLines& noted, const AreaTable& table) {
+  std::size_t count = console.warnings_shown() + (table.left_out > 0 ? 1 : 0);
+  if (noted.count > noted.first.size()) count += noted.count - noted.first.size() - 1;
+  return count;
+}
+
+Fatal strict_failure(std::size_t warnings) {
+  return Fatal{ExitCode::kFile, Route::kStdout,
+               "Strict: " + std::to_string(warnings) + " warnings, no file written.\n", "--strict"};
+}
+
 // The census's workers without --jobs: one per processor the process may
 // use (see docs/BENCHMARKS.md for why).
 unsigned default_workers() { return available_processors(); }
@@ -170,10 +202,15 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   }
   if (const auto* error = std::get_if<CommandLineError>(&command_line.dos)) {
     context.standard_output.write(error->text);
-    console.warning(error->not_understood.empty()
-                        ? std::string("Try 'talvenor --help'.")
-                        : "Not understood: " + shown_text(error->not_understood) +
-                              ". Try 'talvenor --help'.");
+    if (!error->written_as.empty()) {
+      console.warning("Not understood: " + error->not_understood + ". Write " + error->written_as +
+                      ".");
+    } else {
+      console.warning(error->not_understood.empty()
+                          ? std::string("Try 'talvenor --help'.")
+                          : "Not understood: " + shown_text(error->not_understood) +
+                                ". Try 'talvenor --help'.");
+    }
     return ExitCode::kCommandLine;
   }
   const auto& control = std::get<UseControlFile>(command_line.dos);
@@ -227,6 +264,9 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
                                         options.check ? &notes : nullptr)) {
     return end_with(*r, context);
   }
+  // STRICT in the control file does what --strict does.
+  const bool strict = options.strict || settings.strict;
+  if (strict) show_noted_lines(settings.noted_lines, console);
   if (settings.file_specs.count() == 0) {
     console.warning("Warning: No FILESPECS in the control file; no file is counted.");
   }
@@ -249,6 +289,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     DryRunInputs inputs{env,         filecfg_path, std::move(notes), context.utf8, context.env,
                         dosbox_file, dosbox};
     bool ready = dry_run.report(table, inputs, context.standard_output);
+    if (strict && warnings_of(console, settings.noted_lines, table) > 0) ready = false;
     return ready ? ExitCode::kSuccess : ExitCode::kFile;
   }
 
@@ -257,6 +298,12 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
                           options.jobs.has_value());
   if (table.area_count() == 0) {
     console.notice("No File Areas Processed.\r\n");
+    // Nothing is written either way; under --strict a mistyped filter
+    // that leaves no area is a failure all the same.
+    if (strict) {
+      std::size_t warnings = warnings_of(console, settings.noted_lines, table);
+      if (warnings > 0) return end_with(strict_failure(warnings), context);
+    }
     return ExitCode::kSuccess;
   }
 
@@ -271,6 +318,12 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   RunInstant instant = choose_run_instant(context.env("SOURCE_DATE_EPOCH"), current_time());
   if (instant.epoch_malformed) {
     console.warning("Warning: SOURCE_DATE_EPOCH is not a valid time; the current time is used.");
+  }
+  // Under --strict a run that showed a warning writes nothing: the old
+  // bulletins stay, and the exit code tells cron or the service manager.
+  if (strict) {
+    std::size_t warnings = warnings_of(console, settings.noted_lines, table);
+    if (warnings > 0) return end_with(strict_failure(warnings), context);
   }
   console.write("\r\nBuilding Bulletin Files...");
   StampTexts stamp = stamp_texts(instant);
