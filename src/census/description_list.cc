@@ -1,0 +1,175 @@
+#include "census/description_list.h"
+
+#include <string_view>
+
+namespace talvenor {
+
+namespace {
+
+constexpr std::string_view kNameMarks = "_#$!%&'()-@^{}~";
+
+// At least this many leading blanks make a line a continuation.
+constexpr std::size_t kContinuationIndent = 13;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The kept line: trailing blanks and tabs dropped, control bytes shown as
+// '?' (a caller's terminal would obey them).
+std::string_view finished_text(std::string& text) {
+  while (!text.empty() && is_blank(text.back())) text.pop_back();
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+  }
+  return text;
+}
+
+}  // namespace
+
+bool begins_file_line(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) ||
+         kNameMarks.find(c) != std::string_view::npos;
+}
+
+bool DescriptionListReader::feed(std::string_view bytes) {
+  if (ended_) return false;
+  for (char c : bytes) {
+    if (c == '\r') continue;
+    if (c == '\x1a') {
+      finish();
+      return false;
+    }
+    if (c == '\n') {
+      end_line();
+    } else {
+      take(c);
+    }
+  }
+  return true;
+}
+
+void DescriptionListReader::finish() {
+  if (ended_) return;
+  if (state_ != State::kLineStart) end_line();
+  ended_ = true;
+}
+
+void DescriptionListReader::add_text(char c) {
+  if (text_.size() < kLongestText) text_ += c;
+}
+
+void DescriptionListReader::take(char c) {
+  switch (state_) {
+    case State::kLineStart:
+      if (begins_file_line(c)) {
+        name_.assign(1, c);
+        state_ = State::kName;
+      } else if (is_blank(c)) {
+        blanks_ = c == ' ' ? 1 : 0;
+        tab_ = c == '\t';
+        state_ = State::kLead;
+      } else {
+        state_ = State::kOther;
+      }
+      return;
+    case State::kName:
+      if (is_blank(c)) {
+        state_ = State::kGap;
+      } else if (name_.size() <= kLongestText) {
+        name_ += c;  // one byte past the longest marks a name too long
+      }
+      return;
+    case State::kGap:
+      if (is_blank(c)) return;
+      if (c == '[') {
+        counter_.assign(1, c);
+        state_ = State::kCounter;
+      } else {
+        add_text(c);
+        state_ = State::kText;
+      }
+      return;
+    case State::kCounter:
+      if (is_digit(c)) {
+        if (counter_.size() < kLongestText) counter_ += c;
+        return;
+      }
+      if (c == ']' && counter_.size() > 1) {
+        state_ = State::kAfterCounter;
+        return;
+      }
+      // No counter after all: what looked like one is text.
+      for (char k : counter_) add_text(k);
+      add_text(c);
+      state_ = State::kText;
+      return;
+    case State::kAfterCounter:
+      if (is_blank(c)) return;
+      add_text(c);
+      state_ = State::kText;
+      return;
+    case State::kText:
+    case State::kContinuation:
+      add_text(c);
+      return;
+    case State::kLead:
+      if (c == ' ') {
+        ++blanks_;
+      } else if (c == '\t') {
+        tab_ = true;
+      } else if (c == '|' || c == '+') {
+        state_ = State::kMarker;
+      } else if (tab_ || blanks_ >= kContinuationIndent) {
+        add_text(c);
+        state_ = State::kContinuation;
+      } else {
+        state_ = State::kOther;
+      }
+      return;
+    case State::kMarker:
+      if (c != ' ') add_text(c);  // the one blank after the mark goes
+      state_ = State::kContinuation;
+      return;
+    case State::kOther:
+      return;
+  }
+}
+
+void DescriptionListReader::end_line() {
+  ++lines_;
+  switch (state_) {
+    case State::kCounter:
+      text_ = counter_;
+      [[fallthrough]];
+    case State::kName:
+    case State::kGap:
+    case State::kAfterCounter:
+    case State::kText:
+      ++file_lines_;
+      after_file_line_ = true;
+      continuations_ = 0;
+      wanted_ = name_.size() <= kLongestText && sink_.file_line(name_, finished_text(text_));
+      break;
+    case State::kMarker:
+    case State::kContinuation:
+      if (after_file_line_ && wanted_ && continuations_ < kMostContinuations) {
+        ++continuations_;
+        sink_.continuation(finished_text(text_));
+      }
+      break;
+    case State::kLineStart:
+    case State::kLead:
+    case State::kOther:
+      after_file_line_ = false;
+      break;
+  }
+  state_ = State::kLineStart;
+  name_.clear();
+  text_.clear();
+  counter_.clear();
+  blanks_ = 0;
+  tab_ = false;
+}
+
+}  // namespace talvenor
