@@ -281,13 +281,16 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   if (options.check) {
     visitor = [&dry_run](std::uint32_t n, const FileAreaRecord& r) { dry_run.see(n, r); };
   }
+  DryRunInputs inputs{env,         filecfg_path, std::move(notes), context.utf8, context.env,
+                      dosbox_file, dosbox};
+  // The drives and QUICK first: when the area file cannot be opened, they
+  // say where its path came from.
+  if (options.check) DryRun::report_sources(inputs, context.standard_output);
   if (StageResult r = read_file_areas(settings, AreaFile{filecfg_path}, env, console, table,
                                       visitor, refused[2])) {
     return end_with(*r, context);
   }
   if (options.check) {
-    DryRunInputs inputs{env,         filecfg_path, std::move(notes), context.utf8, context.env,
-                        dosbox_file, dosbox};
     bool ready = dry_run.report(table, inputs, context.standard_output);
     if (strict && warnings_of(console, settings.noted_lines, table) > 0) ready = false;
     return ready ? ExitCode::kSuccess : ExitCode::kFile;

@@ -150,8 +150,9 @@ void DryRun::see(std::uint32_t record_number, const FileAreaRecord& record) {
   records_.push_back({record_number, record.name, exclusion_reason(record, settings_)});
 }
 
+void DryRun::report_sources(const DryRunInputs& inputs, Output& out) { report_drives(inputs, out); }
+
 bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& out) const {
-  report_drives(inputs, out);
   report_settings(settings_, inputs, out);
   bool all_listable = true;
   std::size_t selected = 0;

@@ -36,7 +36,10 @@ class DryRun {
   explicit DryRun(const RunSettings& settings) : settings_(settings) {}
   // The record visitor of read_file_areas.
   void see(std::uint32_t record_number, const FileAreaRecord& record);
-  // Writes the drives and where their mappings come from, the settings in
+  // Writes the drives, QUICK and where they come from: before the area
+  // file is opened, so that they show whatever happens to it.
+  static void report_sources(const DryRunInputs& inputs, Output& out);
+  // Writes the settings in
   // effect, the notes on the control file, one line per record and, for
   // each reported area, one per directory it would list, and every file the
   // run would write with whether it can be written; true when every such

@@ -47,6 +47,7 @@ TEST(DryRun, OneLinePerRecordAndDirectory) {
                       "FILECFG.DAT",
                       {{"Line 3: FILESPEC *.ARJ is no keyword; the line is passed over."}},
                       true};
+  DryRun::report_sources(inputs, out);
   EXPECT_FALSE(dry_run.report(table, inputs, out));
   std::string root = tree.root();
   EXPECT_EQ(
