@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,43 +18,33 @@
 #include "dos/shown_text.h"
 #include "host/files.h"
 #include "host/host_path.h"
-#include "host/work_pool.h"
 
 namespace talvenor {
 
 namespace {
 
-// The most threads a run takes where its calls wait for round trips.
-constexpr unsigned kMostWorkers = 256;
-
 // The name patterns that search one directory: FILESPECS words without a
 // directory part search the area's own directory (`subdirectory` empty); a
 // word such as SUB\*.ZIP searches SUB below it with the pattern *.ZIP.
-struct SearchGroup {
+struct Search {
   std::string subdirectory;  // DOS text, ending in its separator
   std::vector<std::string> pattern_texts;
 };
 
-// A group ready for counting.
-struct Search {
-  std::string subdirectory;
-  DosPatternSet patterns;
-};
-
-std::vector<SearchGroup> group_patterns(const FileSpecList& file_specs) {
-  std::vector<SearchGroup> groups;
+std::vector<Search> group_patterns(const FileSpecList& file_specs) {
+  std::vector<Search> searches;
   for (const std::string& word : file_specs.specs) {
     std::size_t cut = word.find_last_of("\\/");
     std::string subdirectory = cut == std::string::npos ? std::string() : word.substr(0, cut + 1);
     std::string pattern = cut == std::string::npos ? word : word.substr(cut + 1);
-    SearchGroup* group = nullptr;
-    for (SearchGroup& g : groups) {
-      if (g.subdirectory == subdirectory) group = &g;
+    Search* search = nullptr;
+    for (Search& g : searches) {
+      if (g.subdirectory == subdirectory) search = &g;
     }
-    if (group == nullptr) group = &groups.emplace_back(SearchGroup{subdirectory, {}});
-    group->pattern_texts.push_back(pattern);
+    if (search == nullptr) search = &searches.emplace_back(Search{subdirectory, {}});
+    search->pattern_texts.push_back(pattern);
   }
-  return groups;
+  return searches;
 }
 
 // Sums that stay at 2^64-1 rather than wrap: a wrapped total would be a
@@ -92,94 +83,6 @@ struct AreaCount {
   std::vector<UnlistedDirectory> unlisted;
 };
 
-// Watches how long the census's first calls for the size of a file take.
-// On a local disk they take microseconds and the run is bound by the
-// processors; on a share each is a network round trip, the threads mostly
-// wait, and many more calls at once (a share answers them side by side)
-// make the run as many times faster. Once the median of the first samples
-// is a round trip's, `on_waiting` runs, once.
-class StorageWatch {
- public:
-  static constexpr std::size_t kSamplesPerArea = 8;
-  static constexpr std::size_t kSamplesToDecide = 32;
-
-  explicit StorageWatch(std::function<void()> on_waiting) : on_waiting_(std::move(on_waiting)) {}
-
-  bool sampling() const { return sampling_.load(std::memory_order_relaxed); }
-
-  // What `size()` gives, timed while the watch still samples.
-  template <typename Size>
-  std::optional<std::uint64_t> timed(const Size& size) {
-    if (!sampling()) return size();
-    auto start = std::chrono::steady_clock::now();
-    std::optional<std::uint64_t> result = size();
-    add(std::chrono::steady_clock::now() - start);
-    return result;
-  }
-
-  void add(std::chrono::steady_clock::duration took) {
-    bool decide = false;
-    bool waiting = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!sampling_) return;
-      samples_.push_back(took);
-      if (samples_.size() >= kSamplesToDecide) {
-        waiting = median_is_round_trip(samples_);
-        sampling_ = false;
-        decide = true;
-      }
-    }
-    if (decide && waiting) on_waiting_();
-  }
-
- private:
-  std::function<void()> on_waiting_;
-  std::atomic<bool> sampling_{true};
-  std::mutex mutex_;
-  std::vector<std::chrono::steady_clock::duration> samples_;
-};
-
-// Sizes files on other threads too, where threads are free for it: at the
-// end of a run with more workers than areas left, or with fewer areas
-// than processors, and on a network file system, whose calls for many
-// files overlap, all through the run once its round trips are seen.
-struct SpreadSizing {
-  // Files sized in one piece of work: on a share few, as each costs a
-  // round trip; on a local disk enough that handing over costs little
-  // next to the sizing.
-  static constexpr std::size_t kSmallPiece = 8;
-  static constexpr std::size_t kLargePiece = 64;
-  // Pieces waiting in all, at most, before a listing helps size them
-  // rather than read on: what is listed and not yet sized stays small.
-  static constexpr std::size_t kMostQueued = 1024;
-
-  WorkPool* pool = nullptr;
-  StorageWatch* watch = nullptr;
-  bool allowed = false;               // more than one worker
-  std::atomic<bool> on_share{false};  // the watch saw round trips
-
-  // Whether the next file of `scan` goes to the pool. `network`: whether
-  // the scan is on a network file system, asked once when first needed.
-  // Only there do the calls of one folder overlap well: on a cold local
-  // disk, which the watch takes for a share too, a folder's files on many
-  // threads measured slower than one thread per folder.
-  bool wanted(const DirectoryScan& scan, std::optional<bool>& network) const {
-    if (!allowed) return false;
-    if (on_share.load(std::memory_order_relaxed)) {
-      if (!network) network = scan.on_network_file_system();
-      if (*network) return true;
-    }
-    return pool->has_room();
-  }
-};
-
-// A matching entry kept to be sized, and how many patterns it matched.
-struct KeptFile {
-  ScanEntry entry;
-  std::uint64_t matches;
-};
-
 void add_file(AreaCount& count, std::uint64_t matches, std::uint64_t size) {
   count.files = saturating_add(count.files, matches);
   count.bytes = saturating_add(count.bytes, saturating_multiply(matches, size));
@@ -190,85 +93,127 @@ void add_sums(AreaCount& count, const AreaCount& part) {
   count.bytes = saturating_add(count.bytes, part.bytes);
 }
 
+// What the listings of one census share: the storage, the run's pool and
+// its judgement of the store, and what follows from them (slow_store.h).
+class CensusRun {
+ public:
+  CensusRun(Storage& storage, WorkPool* pool, SlowStore& store)
+      : storage_(storage), pool_(pool), store_(store) {}
+
+  Storage& storage() const { return storage_; }
+  WorkPool& pool() const { return *pool_; }
+
+  // The facts `get()` gives, timed for the judgement while it is made.
+  template <typename Get>
+  std::optional<FileFacts> timed(const Get& get) const {
+    if (!store_.sampling()) return get();
+    Storage::Clock::time_point start = storage_.now();
+    std::optional<FileFacts> facts = get();
+    store_.add(storage_.now() - start);
+    return facts;
+  }
+
+  // Whether the next file of `listing` goes to the pool. `network`: whether
+  // the listing is on a network file system, asked once when first needed.
+  bool spread(const FolderListing& listing, std::optional<bool>& network) const {
+    if (pool_ == nullptr || pool_->ceiling() < 2) return false;
+    if (store_.slow()) {
+      if (!network) network = listing.on_network_file_system();
+      if (*network) {
+        if (!grown_.exchange(true, std::memory_order_relaxed)) {
+          pool_->grow_to(store_policy::kMostWorkers);
+        }
+        return true;
+      }
+    }
+    return pool_->has_room();
+  }
+
+ private:
+  Storage& storage_;
+  WorkPool* pool_;
+  SlowStore& store_;
+  mutable std::atomic<bool> grown_{false};
+};
+
+// A matching entry kept to be sized, and how many patterns it matched.
+struct KeptFile {
+  ScanEntry entry;
+  std::uint64_t matches;
+};
+
 // The files of one listing that other threads size.
 class SpreadListing {
  public:
-  SpreadListing(SpreadSizing& sizing, const DirectoryScan& scan) : sizing_(sizing), scan_(scan) {}
+  SpreadListing(const CensusRun& run, const FolderListing& listing)
+      : run_(run), listing_(listing) {}
   SpreadListing(const SpreadListing&) = delete;
   SpreadListing& operator=(const SpreadListing&) = delete;
-  ~SpreadListing() { sizing_.pool->wait(group_); }  // the scan must outlive every piece
+  ~SpreadListing() { run_.pool().wait(group_); }  // the listing must outlive every piece
 
-  // The scan's current entry, matched `matches` times; `on_network`:
-  // the scan is known to be on a network file system.
+  // The listing's current entry, matched `matches` times; `on_network`:
+  // the listing is known to be on a network file system.
   void add(std::uint64_t matches, bool on_network) {
     if (piece_.empty()) {
-      capacity_ = on_network ? SpreadSizing::kSmallPiece : SpreadSizing::kLargePiece;
+      capacity_ = on_network ? store_policy::kNetworkPiece : store_policy::kLocalPiece;
       piece_.reserve(capacity_);
     }
-    piece_.push_back({scan_.keep(), matches});
+    piece_.push_back({listing_.keep(), matches});
     if (piece_.size() >= capacity_) hand_over();
   }
 
   // Waits for every piece; the sum of their files into `count`.
   void finish(AreaCount& count) {
     if (!piece_.empty()) hand_over();
-    sizing_.pool->wait(group_);
+    run_.pool().wait(group_);
     add_sums(count, sum_);
   }
 
  private:
   void hand_over() {
-    sizing_.pool->add(group_, [this, piece = std::move(piece_)] {
+    run_.pool().add(group_, [this, piece = std::move(piece_)] {
       AreaCount part;
       for (const KeptFile& file : piece) {
-        std::optional<std::uint64_t> size =
-            sizing_.watch->timed([&] { return scan_.regular_file_size(file.entry); });
-        if (size) add_file(part, file.matches, *size);
+        std::optional<FileFacts> facts = run_.timed([&] { return listing_.facts(file.entry); });
+        if (facts) add_file(part, file.matches, facts->size);
       }
       std::lock_guard<std::mutex> lock(mutex_);
       add_sums(sum_, part);
     });
     piece_ = {};
-    sizing_.pool->run_while_queued_above(SpreadSizing::kMostQueued);
+    run_.pool().run_while_queued_above(store_policy::kMostQueued);
   }
 
-  SpreadSizing& sizing_;
-  const DirectoryScan& scan_;
+  const CensusRun& run_;
+  const FolderListing& listing_;
   WorkPool::Group group_;
   std::vector<KeptFile> piece_;
-  std::size_t capacity_ = SpreadSizing::kLargePiece;
+  std::size_t capacity_ = store_policy::kLocalPiece;
   std::mutex mutex_;
   AreaCount sum_;  // of the pieces, under mutex_
 };
 
-// Lists one directory; nullopt when it could be listed to its end.
-// `samples_left`: how many of this area's size calls `watch` (if any) may
-// still time.
+// Lists one directory; nullopt when it could be listed to its end. The
+// listing holds a slot of the storage's folder budget while it is open.
 std::optional<ListError> count_directory(const std::string& host_dir, const DosPatternSet& patterns,
-                                         AreaCount& count, StorageWatch* watch,
-                                         std::size_t& samples_left, SpreadSizing* sizing) {
-  DirectoryScan scan(host_dir);
+                                         AreaCount& count, const CensusRun& run) {
+  FolderSlot slot(run.storage().folder_budget());
+  std::unique_ptr<FolderListing> listing = run.storage().list(host_dir);
   std::optional<SpreadListing> spread;
   std::optional<bool> network;
-  while (const char* name = scan.next()) {
+  while (const char* name = listing->next()) {
     std::uint64_t matches = patterns.count_matches(name);
     if (matches == 0) continue;
-    if (sizing != nullptr && sizing->wanted(scan, network)) {
-      if (!spread) spread.emplace(*sizing, scan);
+    if (run.spread(*listing, network)) {
+      if (!spread) spread.emplace(run, *listing);
       spread->add(matches, network.value_or(false));
       continue;
     }
-    std::optional<std::uint64_t> size;
-    if (watch != nullptr && samples_left > 0) {
-      --samples_left;
-      size = watch->timed([&] { return scan.regular_file_size(); });
-    } else {
-      size = scan.regular_file_size();
-    }
-    if (size) add_file(count, matches, *size);
+    std::optional<FileFacts> facts = run.timed([&] { return listing->facts(); });
+    if (facts) add_file(count, matches, facts->size);
   }
   if (spread) spread->finish(count);
-  if (scan.error() != ListError::kNone) return scan.error();
+  if (listing->error() != ListError::kNone) return listing->error();
   return std::nullopt;
 }
 
@@ -278,12 +223,9 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
 std::optional<std::string> list_directory(const std::string& dos_directory,
                                           const std::optional<std::string>& host_dir,
                                           const DosPatternSet& patterns, const EnvLookup& env,
-                                          AreaCount& count, StorageWatch* watch = nullptr,
-                                          SpreadSizing* sizing = nullptr) {
+                                          AreaCount& count, const CensusRun& run) {
   if (!host_dir) return unmapped_drive_reason(dos_directory, env);
-  std::size_t samples_left = StorageWatch::kSamplesPerArea;
-  if (std::optional<ListError> error =
-          count_directory(*host_dir, patterns, count, watch, samples_left, sizing)) {
+  if (std::optional<ListError> error = count_directory(*host_dir, patterns, count, run)) {
     return reason_text(*error);
   }
   return std::nullopt;
@@ -291,13 +233,14 @@ std::optional<std::string> list_directory(const std::string& dos_directory,
 
 // `host_dirs`: where each search's directory was found, in their order.
 AreaCount count_area(const AreaEntry& area, const std::vector<Search>& searches,
+                     const std::vector<DosPatternSet>& patterns,
                      const std::optional<std::string>* host_dirs, const EnvLookup& env,
-                     StorageWatch* watch, SpreadSizing* sizing) {
+                     const CensusRun& run) {
   AreaCount count;
   for (std::size_t g = 0; g < searches.size(); ++g) {
     std::string dos_directory = area.path + searches[g].subdirectory;
-    if (std::optional<std::string> reason = list_directory(
-            dos_directory, host_dirs[g], searches[g].patterns, env, count, watch, sizing)) {
+    if (std::optional<std::string> reason =
+            list_directory(dos_directory, host_dirs[g], patterns[g], env, count, run)) {
       count.unlisted.push_back({dos_directory, *reason});
     }
   }
@@ -341,10 +284,28 @@ class ProgressWriter {
 
 std::vector<std::string> census_directories(const AreaEntry& area, const FileSpecList& file_specs) {
   std::vector<std::string> directories;
-  for (const SearchGroup& group : group_patterns(file_specs)) {
-    directories.push_back(area.path + group.subdirectory);
+  for (const Search& search : group_patterns(file_specs)) {
+    directories.push_back(area.path + search.subdirectory);
   }
   return directories;
+}
+
+AreaDirectories find_area_directories(const AreaTable& table, const FileSpecList& file_specs,
+                                      const EnvLookup& env, const CensusMeans& means) {
+  AreaDirectories found;
+  std::vector<Search> searches = group_patterns(file_specs);
+  found.per_area = searches.size();
+  found.dos.reserve(table.area_count() * searches.size());
+  for (std::size_t a = 0; a < table.area_count(); ++a) {
+    for (const Search& search : searches) {
+      found.dos.push_back(table.entries[a].path + search.subdirectory);
+    }
+  }
+  SlowStore own_store;
+  Storage& storage = means.storage != nullptr ? *means.storage : host_storage();
+  found.host =
+      storage.find(found.dos, env, means.pool, means.store != nullptr ? *means.store : own_store);
+  return found;
 }
 
 std::optional<std::string> unlisted_reason(const std::string& dos_directory,
@@ -352,30 +313,27 @@ std::optional<std::string> unlisted_reason(const std::string& dos_directory,
                                            const EnvLookup& env) {
   // The census's own listing with no pattern: nothing is matched or sized.
   AreaCount nothing;
-  return list_directory(dos_directory, host_directory, DosPatternSet({}), env, nothing);
+  SlowStore store;
+  CensusRun run(host_storage(), nullptr, store);
+  return list_directory(dos_directory, host_directory, DosPatternSet({}), env, nothing, run);
 }
 
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
                              const EnvLookup& env, Console& console, AreaTally& tally,
-                             unsigned workers, bool fixed_workers) {
+                             const CensusMeans& means) {
   console.write("Gathering file information...\r\n");
   console.write("Processing:\r\n");
-  std::vector<Search> searches;
-  for (const SearchGroup& group : group_patterns(file_specs)) {
-    searches.push_back({group.subdirectory, DosPatternSet(group.pattern_texts)});
-  }
+  std::vector<Search> searches = group_patterns(file_specs);
+  std::vector<DosPatternSet> patterns;
+  patterns.reserve(searches.size());
+  for (const Search& search : searches) patterns.emplace_back(search.pattern_texts);
+  std::optional<WorkPool> own_pool;
+  WorkPool& pool = means.pool != nullptr ? *means.pool : own_pool.emplace(1, 1);
+  SlowStore own_store;
+  CensusMeans used{means.storage != nullptr ? means.storage : &host_storage(), &pool,
+                   means.store != nullptr ? means.store : &own_store};
+  AreaDirectories directories = find_area_directories(table, file_specs, env, used);
   ProgressWriter progress(console);
-  // Every area's path goes through the same few directories (C:\FILES\...):
-  // all are found at once, each folder listed at most once for the case
-  // and short-name lookups, however many areas lie below it.
-  std::vector<std::string> dos_directories;
-  dos_directories.reserve(table.area_count() * searches.size());
-  for (std::size_t a = 0; a < table.area_count(); ++a) {
-    std::vector<std::string> area_directories = census_directories(table.entries[a], file_specs);
-    dos_directories.insert(dos_directories.end(), area_directories.begin(), area_directories.end());
-  }
-  std::vector<std::optional<std::string>> host_dirs =
-      resolve_dos_paths(dos_directories, env, workers);
   // Areas are counted in any order; sums and console lines follow area
   // order, so every number of workers gives the same bytes.
   tally.area_unlisted.assign(table.area_count(), {});
@@ -387,23 +345,11 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
     progress.area_done(table.entries[a], count);
     tally.area_unlisted[a] = std::move(count.unlisted);
   });
-  // Files go to threads that are free; once the first sizes take round
-  // trips, without a number of workers asked for, the run takes as many
-  // threads as such storage pays for, and on a network file system every
-  // file goes to them. One thread asked for stays one.
-  SpreadSizing sizing;
-  StorageWatch watch([&] {
-    sizing.on_share = true;
-    if (!fixed_workers) sizing.pool->grow_to(kMostWorkers);
+  CensusRun run(*used.storage, &pool, *used.store);
+  pool.run(table.area_count(), [&](std::size_t a) {
+    in_order.finished(a, count_area(table.entries[a], searches, patterns,
+                                    directories.host.data() + a * searches.size(), env, run));
   });
-  WorkPool pool(table.area_count(), [&](std::size_t a) {
-    in_order.finished(a, count_area(table.entries[a], searches,
-                                    host_dirs.data() + a * searches.size(), env, &watch, &sizing));
-  });
-  sizing.pool = &pool;
-  sizing.watch = &watch;
-  sizing.allowed = workers > 1 || !fixed_workers;
-  pool.run(workers);
 }
 
 }  // namespace talvenor

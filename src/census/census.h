@@ -1,6 +1,7 @@
 // The file census: counts and sizes the matching files of every area.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,8 +11,19 @@
 #include "control/run_settings.h"
 #include "dos/console.h"
 #include "dos/environment.h"
+#include "host/slow_store.h"
+#include "host/storage.h"
+#include "host/work_pool.h"
 
 namespace talvenor {
+
+// What a census runs on; each left null: the host's file system, this
+// thread alone, a judgement of the store of its own.
+struct CensusMeans {
+  Storage* storage = nullptr;
+  WorkPool* pool = nullptr;  // the run's one pool
+  SlowStore* store = nullptr;
+};
 
 // For every area and every FILESPECS pattern, counts the visible regular
 // files of the area's directory (or the pattern's subdirectory of it) whose
@@ -20,17 +32,29 @@ namespace talvenor {
 // patterns, and only matching entries are stat'ed. Shows a
 // progress line per area and, right after it, a warning for every
 // directory of the area that cannot be listed (which counts nothing).
-// `workers` threads count areas at once (1: all in this thread); unless
-// `fixed_workers`, more are taken, up to one per area (256 at most), once
-// the first calls for file sizes take as long as a share's round trips.
-// The tally and the console bytes are the same for any number.
+// The pool's threads count areas at once and, as slow_store.h sets out,
+// size the files of one listing; the tally and the console bytes are the
+// same for any number of them.
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
                              const EnvLookup& env, Console& console, AreaTally& tally,
-                             unsigned workers = 1, bool fixed_workers = true);
+                             const CensusMeans& means = {});
 
 // The directories the census lists for an area, in the order in which the
 // patterns first name them, as DOS texts with their final separator.
 std::vector<std::string> census_directories(const AreaEntry& area, const FileSpecList& file_specs);
+
+// Every directory the census lists, area after area, and where each was
+// found (nullopt: on a drive that cannot be reached). Every area's path
+// goes through the same few folders (C:\FILES\...): all are found at once,
+// each folder listed at most once for the case and short-name lookups,
+// however many areas lie below it.
+struct AreaDirectories {
+  std::vector<std::string> dos;
+  std::vector<std::optional<std::string>> host;
+  std::size_t per_area = 0;  // each area has as many, in the same order
+};
+AreaDirectories find_area_directories(const AreaTable& table, const FileSpecList& file_specs,
+                                      const EnvLookup& env, const CensusMeans& means = {});
 
 // Why a DOS directory, found at `host_directory` (nullopt: on a drive that
 // cannot be reached), cannot be listed, or nullopt when it can: what the

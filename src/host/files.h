@@ -65,8 +65,25 @@ class RecordFile {
   bool ended_ = false;
 };
 
+// Whether the folder or file at `path` lies on a network file system, as
+// DirectoryScan::on_network_file_system tells it of an open folder.
+bool on_network_file_system(const std::string& path);
+
 // Why a directory could not be listed (kNone: it could, to its end).
 enum class ListError { kNone, kNotFound, kNotADirectory, kPermissionDenied, kReadError };
+
+// When a file was last modified, as the host tells it: seconds since
+// 1970-01-01 00:00 UTC and the nanoseconds past them.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;
+};
+
+// What the census learns of a regular file besides its name.
+struct FileFacts {
+  std::uint64_t size = 0;
+  std::optional<FileTime> modified;  // nullopt where the host did not tell it
+};
 
 // An entry of a DirectoryScan kept to be sized later, by any thread, while
 // the scan is open: what the listing said of it.
@@ -74,8 +91,8 @@ struct ScanEntry {
   std::string name;   // the host's own name of the entry
   unsigned type = 0;  // the listing's type of the entry (Linux: d_type)
   // Where the listing gives sizes (Windows), the entry is sized as it is
-  // kept: its size, or nullopt for what is no regular file.
-  std::optional<std::uint64_t> size;
+  // kept: its facts, or nullopt for what is no regular file.
+  std::optional<FileFacts> facts;
 };
 
 // One pass over a directory's visible entries (names not starting with '.').
@@ -94,15 +111,21 @@ class DirectoryScan {
   ListError error() const { return error_; }
   // The next visible entry's name, or nullptr at the end.
   const char* next();
-  // The size of the current entry when it is a regular file, following
-  // symbolic links; nullopt for anything else. Costs one stat at most.
-  std::optional<std::uint64_t> regular_file_size() const;
+  // The size and modification time of the current entry when it is a
+  // regular file, following symbolic links; nullopt for anything else.
+  // Costs one stat at most.
+  std::optional<FileFacts> regular_file_facts() const;
   // The current entry, to be sized later: its stat may then run on other
   // threads while this scan goes on.
   ScanEntry keep() const;
-  // As regular_file_size() for an entry kept from this scan; safe from
+  // As regular_file_facts() for an entry kept from this scan; safe from
   // any thread while the scan is open.
-  std::optional<std::uint64_t> regular_file_size(const ScanEntry& entry) const;
+  std::optional<FileFacts> regular_file_facts(const ScanEntry& entry) const;
+  // The sizes alone of the two above.
+  std::optional<std::uint64_t> regular_file_size() const { return size_of(regular_file_facts()); }
+  std::optional<std::uint64_t> regular_file_size(const ScanEntry& entry) const {
+    return size_of(regular_file_facts(entry));
+  }
   // Whether the directory lies on a network file system (NFS, SMB, a FUSE
   // client such as sshfs, ...), whose calls for many files are answered
   // side by side; false on a local disk, and where the listing itself
@@ -110,6 +133,10 @@ class DirectoryScan {
   bool on_network_file_system() const;
 
  private:
+  static std::optional<std::uint64_t> size_of(const std::optional<FileFacts>& facts) {
+    return facts ? std::optional<std::uint64_t>(facts->size) : std::nullopt;
+  }
+
   struct Handle;  // the host's directory stream
   Handle* handle_ = nullptr;
   ListError error_ = ListError::kNone;

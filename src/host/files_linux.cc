@@ -1,6 +1,8 @@
 // Input files and folder listings, on Linux.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "host/files.h"
+#include "host/folder_budget.h"
 #include "host/folder_slots_linux.h"
 #include "host/walk_linux.h"
 
@@ -81,6 +84,42 @@ void wait_for_folder() {
 void pause_after_shortage() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
 void throw_out_of_memory() { throw std::bad_alloc(); }
+
+namespace {
+
+// The descriptors this process has open now.
+std::size_t descriptors_open() {
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    std::size_t n = 0;
+    while (const dirent* e = ::readdir(d)) {
+      if (e->d_name[0] != '.') ++n;
+    }
+    ::closedir(d);
+    return n > 0 ? n - 1 : 0;  // not the listing's own
+  }
+  std::size_t n = 0;
+  for (int fd = 0; fd < 1024; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+FolderBudget& host_folder_budget() {
+  static FolderBudget* budget = [] {
+    constexpr std::size_t kMost = std::size_t{1} << 20;
+    struct rlimit limit;
+    std::size_t may_open = kMost;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < kMost) {
+      may_open = static_cast<std::size_t>(limit.rlim_cur);
+    }
+    std::size_t open = descriptors_open();
+    return new FolderBudget(folder_slots_for(may_open > open ? may_open - open : 0));
+  }();  // never destroyed: workers may outlive statics
+  return *budget;
+}
 
 InputFile::~InputFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
@@ -249,10 +288,10 @@ const char* DirectoryScan::next() {
 
 namespace {
 
-// The size of the entry `name` of `folder` (its type as listed: `type`)
+// The facts of the entry `name` of `folder` (its type as listed: `type`)
 // when it is a regular file.
-std::optional<std::uint64_t> entry_size(int folder, const char* name, unsigned type,
-                                        bool root_links_only) {
+std::optional<FileFacts> entry_facts(int folder, const char* name, unsigned type,
+                                     bool root_links_only) {
   switch (type) {
     case DT_REG:
     case DT_LNK:
@@ -275,28 +314,34 @@ std::optional<std::uint64_t> entry_size(int folder, const char* name, unsigned t
       st = *walked.last;
     }
   } else {
-    // The type and size only, as the file system has them now: on a share
-    // (NFS, SMB, FUSE) the attributes that came with the lookup or the
-    // listing serve, with no further round trip to refresh them; DOS too
-    // took a file's size from the directory search itself. On a local file
-    // system this is the plain stat.
+    // The type, size and time only, as the file system has them now: on a
+    // share (NFS, SMB, FUSE) the attributes that came with the lookup or
+    // the listing serve, with no further round trip to refresh them; DOS
+    // too took a file's size from the directory search itself. On a local
+    // file system this is the plain stat.
     struct statx sx;
-    if (::statx(folder, name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE, &sx) != 0) {
+    if (::statx(folder, name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE | STATX_MTIME, &sx) !=
+        0) {
       return std::nullopt;
     }
     if ((sx.stx_mask & STATX_TYPE) == 0 || !S_ISREG(sx.stx_mode)) return std::nullopt;
-    return static_cast<std::uint64_t>(sx.stx_size);
+    FileFacts facts{static_cast<std::uint64_t>(sx.stx_size), std::nullopt};
+    if ((sx.stx_mask & STATX_MTIME) != 0) {
+      facts.modified = FileTime{sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+    }
+    return facts;
   }
   if (!S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
+  return FileFacts{static_cast<std::uint64_t>(st.st_size),
+                   FileTime{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)}};
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
+std::optional<FileFacts> DirectoryScan::regular_file_facts() const {
   if (handle_ == nullptr || handle_->entry == nullptr) return std::nullopt;
-  return entry_size(::dirfd(handle_->dir), handle_->entry->d_name, handle_->entry->d_type,
-                    handle_->root_links_only);
+  return entry_facts(::dirfd(handle_->dir), handle_->entry->d_name, handle_->entry->d_type,
+                     handle_->root_links_only);
 }
 
 ScanEntry DirectoryScan::keep() const {
@@ -308,34 +353,51 @@ ScanEntry DirectoryScan::keep() const {
   return kept;
 }
 
-std::optional<std::uint64_t> DirectoryScan::regular_file_size(const ScanEntry& entry) const {
+std::optional<FileFacts> DirectoryScan::regular_file_facts(const ScanEntry& entry) const {
   if (handle_ == nullptr || entry.name.empty()) return std::nullopt;
-  return entry_size(::dirfd(handle_->dir), entry.name.c_str(), entry.type,
-                    handle_->root_links_only);
+  return entry_facts(::dirfd(handle_->dir), entry.name.c_str(), entry.type,
+                     handle_->root_links_only);
 }
+
+namespace {
+
+// Whether a file system of type `magic` (statfs's f_type) is a network one.
+bool network_file_system_type(unsigned long magic) {
+  // Not in <linux/magic.h>: the file systems' own sources.
+  constexpr unsigned long kGpfsMagic = 0x47504653UL;
+  constexpr unsigned long kLustreMagic = 0x0BD00BD0UL;
+  switch (magic) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:   // smbfs
+    case SMB2_SUPER_MAGIC:  // the SMB 2 and 3 client
+    case CIFS_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC:  // sshfs, rclone, s3fs, ...
+    case CEPH_SUPER_MAGIC:
+    case V9FS_MAGIC:  // 9P
+    case AFS_SUPER_MAGIC:
+    case AFS_FS_MAGIC:  // kAFS
+    case CODA_SUPER_MAGIC:
+    case kGpfsMagic:
+    case kLustreMagic:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 bool DirectoryScan::on_network_file_system() const {
   if (handle_ == nullptr) return false;
   struct statfs fs;
   if (::fstatfs(::dirfd(handle_->dir), &fs) != 0) return false;
-  // The magic numbers of <linux/magic.h> and the file systems' own sources.
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969UL:      // NFS
-    case 0x517BUL:      // SMB (smbfs)
-    case 0xFE534D42UL:  // SMB2 (the SMB 2 and 3 client)
-    case 0xFF534D42UL:  // CIFS
-    case 0x65735546UL:  // FUSE (sshfs, rclone, s3fs, ...)
-    case 0x00C36400UL:  // Ceph
-    case 0x01021997UL:  // 9P
-    case 0x5346414FUL:  // AFS
-    case 0x6B414653UL:  // kAFS
-    case 0x73757245UL:  // Coda
-    case 0x47504653UL:  // GPFS
-    case 0x0BD00BD0UL:  // Lustre
-      return true;
-    default:
-      return false;
-  }
+  return network_file_system_type(static_cast<unsigned long>(fs.f_type));
+}
+
+bool on_network_file_system(const std::string& path) {
+  struct statfs fs;
+  if (::statfs(path.empty() ? "." : path.c_str(), &fs) != 0) return false;
+  return network_file_system_type(static_cast<unsigned long>(fs.f_type));
 }
 
 }  // namespace talvenor

@@ -5,6 +5,7 @@
 
 #include "dos/cp437.h"
 #include "host/files.h"
+#include "host/folder_budget.h"
 #include "host/wide_windows.h"
 
 namespace talvenor {
@@ -208,7 +209,30 @@ const char* DirectoryScan::next() {
   }
 }
 
-std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
+namespace {
+
+// A FILETIME (100 ns steps since 1601-01-01 UTC) as seconds since 1970.
+FileTime file_time(const FILETIME& t) {
+  constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000LL;
+  std::int64_t ticks = static_cast<std::int64_t>(
+                           (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) -
+                       kTicksFrom1601To1970;
+  std::int64_t seconds = ticks / 10000000;
+  std::int64_t rest = ticks % 10000000;
+  if (rest < 0) {
+    rest += 10000000;
+    --seconds;
+  }
+  return FileTime{seconds, static_cast<std::uint32_t>(rest * 100)};
+}
+
+std::uint64_t file_size(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+}  // namespace
+
+std::optional<FileFacts> DirectoryScan::regular_file_facts() const {
   if (handle_ == nullptr) return std::nullopt;
   const WIN32_FIND_DATAW& d = handle_->data;
   if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
@@ -224,23 +248,32 @@ std::optional<std::uint64_t> DirectoryScan::regular_file_size() const {
               !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     CloseHandle(h);
     if (!ok) return std::nullopt;
-    return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return FileFacts{file_size(info.nFileSizeHigh, info.nFileSizeLow),
+                     file_time(info.ftLastWriteTime)};
   }
-  return (static_cast<std::uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+  return FileFacts{file_size(d.nFileSizeHigh, d.nFileSizeLow), file_time(d.ftLastWriteTime)};
 }
 
 // The listing gives the size: an entry is sized as it is kept.
 ScanEntry DirectoryScan::keep() const {
   ScanEntry kept;
   if (handle_ != nullptr) kept.name = handle_->name;
-  kept.size = regular_file_size();
+  kept.facts = regular_file_facts();
   return kept;
 }
 
-std::optional<std::uint64_t> DirectoryScan::regular_file_size(const ScanEntry& entry) const {
-  return entry.size;
+std::optional<FileFacts> DirectoryScan::regular_file_facts(const ScanEntry& entry) const {
+  return entry.facts;
 }
 
 bool DirectoryScan::on_network_file_system() const { return false; }
+
+bool on_network_file_system(const std::string&) { return false; }
+
+// Windows limits no process to a small number of handles.
+FolderBudget& host_folder_budget() {
+  static FolderBudget* budget = new FolderBudget(4096);  // never destroyed: workers may outlive it
+  return *budget;
+}
 
 }  // namespace talvenor

@@ -14,6 +14,8 @@
 
 #include "dos/dos_path.h"
 #include "dos/environment.h"
+#include "host/slow_store.h"
+#include "host/work_pool.h"
 
 namespace talvenor {
 
@@ -42,12 +44,14 @@ std::optional<std::string> resolve_dos_path(std::string_view dos_path, const Env
 // would give it, in the paths' order. Each folder that a case or short-name
 // lookup needs is listed once for all the paths through it (a folder of a
 // million entries above 200 areas is read once, not 200 times), keeping
-// only the names looked up. Where those checks take a share's round trip,
-// the checks of one depth run on up to max(`workers`, 64) threads at once,
-// so that their waits overlap; on a local disk, in this thread.
+// only the names looked up. The first checks are timed for `store` (null:
+// a judgement of its own); on a slow store the checks and listings of one
+// depth run on `pool` (null: this thread alone), so that their waits
+// overlap, as slow_store.h sets out.
 std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
                                                           const EnvLookup& env,
-                                                          unsigned workers = 1);
+                                                          WorkPool* pool = nullptr,
+                                                          SlowStore* store = nullptr);
 
 // Step 3 alone, on a host path.
 std::string resolve_host_case(std::string_view host_path);

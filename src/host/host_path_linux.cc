@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "dos/dosbox_names.h"
+#include "host/files.h"
+#include "host/folder_budget.h"
 #include "host/folder_slots_linux.h"
 #include "host/host_path.h"
+#include "host/slow_store.h"
 #include "host/work_pool.h"
 
 namespace talvenor {
@@ -30,6 +33,7 @@ template <typename Each>
 bool for_each_name(const std::string& dir, Each each) {
   // A shortage of descriptors or memory is not a missing name: it waits
   // for another folder to close, or ends the run as out of memory.
+  FolderSlot slot(host_folder_budget());
   DIR* d = open_folder_counted([&] { return ::opendir(dir.empty() ? "." : dir.c_str()); });
   if (d == nullptr) return false;
   while (const dirent* e = ::readdir(d)) {
@@ -60,30 +64,29 @@ std::string host_path_text(std::string_view dos_text) {
 
 namespace {
 
-// Runs job(i) for every i below `count`: in this thread while the calls
-// take a local disk's time, on up to `workers` threads once the first of
-// them (timed one after another) take a share's round trip, as their
-// waits then overlap. `slow` carries that finding from one call to the
-// next.
+// Runs job(i) for every i below `count`: while `store` is still judged,
+// in this thread, each call timed for it; then in this thread on a fast
+// store, and on the pool's threads on a slow one, as their waits overlap
+// (the pool grown first where `folder` lies on a network file system).
 template <typename Job>
-void for_each_index_paced(std::size_t count, unsigned workers, bool& slow, const Job& job) {
-  constexpr std::size_t kTimed = 4;
+void for_each_index_paced(std::size_t count, const std::string& folder, WorkPool* pool,
+                          SlowStore& store, const Job& job) {
   std::size_t i = 0;
-  if (!slow) {
-    std::vector<std::chrono::steady_clock::duration> took;
-    for (; i < count && i < kTimed; ++i) {
-      auto start = std::chrono::steady_clock::now();
-      job(i);
-      took.push_back(std::chrono::steady_clock::now() - start);
-    }
-    slow = median_is_round_trip(took);
-    if (!slow) {
-      for (; i < count; ++i) job(i);
-      return;
-    }
+  for (; i < count && store.sampling(); ++i) {
+    auto start = std::chrono::steady_clock::now();
+    job(i);
+    store.add(std::chrono::steady_clock::now() - start);
+  }
+  if (i == count) return;
+  if (!store.slow() || pool == nullptr || pool->ceiling() < 2) {
+    for (; i < count; ++i) job(i);
+    return;
+  }
+  if (pool->workers() < store_policy::kMostWorkers && on_network_file_system(folder)) {
+    pool->grow_to(store_policy::kMostWorkers);
   }
   std::size_t first = i;
-  run_in_parallel(count - first, workers, [&](std::size_t k) { job(first + k); });
+  pool->run(count - first, [&](std::size_t k) { job(first + k); });
 }
 
 // One path on its way: what is resolved so far and what is left.
@@ -112,7 +115,7 @@ PathOnTheWay split_host_path(std::string_view host_path) {
 // Step 3 for many host paths at once (nullopt: a path that cannot be
 // reached stays so).
 std::vector<std::optional<std::string>> resolve_host_paths(
-    const std::vector<std::optional<std::string>>& host_paths, unsigned workers) {
+    const std::vector<std::optional<std::string>>& host_paths, WorkPool* pool, SlowStore& store) {
   std::vector<std::optional<PathOnTheWay>> paths;
   paths.reserve(host_paths.size());
   for (const std::optional<std::string>& host : host_paths) {
@@ -120,10 +123,8 @@ std::vector<std::optional<std::string>> resolve_host_paths(
   }
   // One depth at a time: every (folder, name) that some path goes through
   // next is checked once, and each folder that must be searched for some
-  // of its names is listed once for all of them. On a share (calls that
-  // take a round trip) the checks of one depth overlap, up to 64 at once.
-  bool slow = false;
-  workers = std::max(workers, 64u);
+  // of its names is listed once for all of them. On a slow store the
+  // checks of one depth overlap.
   for (;;) {
     std::map<std::pair<std::string, std::string>, std::optional<std::string>> asked;
     for (std::optional<PathOnTheWay>& path : paths) {
@@ -145,7 +146,7 @@ std::vector<std::optional<std::string>> resolve_host_paths(
     keys.reserve(asked.size());
     for (auto& entry : asked) keys.push_back(&entry);
     std::vector<char> found_as_written(keys.size(), 0);
-    for_each_index_paced(keys.size(), workers, slow, [&](std::size_t i) {
+    for_each_index_paced(keys.size(), keys.front()->first.first, pool, store, [&](std::size_t i) {
       const auto& [parent, name] = keys[i]->first;
       found_as_written[i] = exists(parent + name) ? 1 : 0;
     });
@@ -178,8 +179,8 @@ std::vector<std::optional<std::string>> resolve_host_paths(
         keys[i]->second = finder.found(keys[i]->first.second).value_or(keys[i]->first.second);
       }
     };
-    if (slow) {
-      run_in_parallel(folders.size(), workers, list_folder);
+    if (store.slow() && pool != nullptr && folders.size() > 1) {
+      pool->run(folders.size(), list_folder);
     } else {
       for (std::size_t f = 0; f < folders.size(); ++f) list_folder(f);
     }
@@ -204,15 +205,18 @@ std::vector<std::optional<std::string>> resolve_host_paths(
 }  // namespace
 
 std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
-                                                          const EnvLookup& env, unsigned workers) {
+                                                          const EnvLookup& env, WorkPool* pool,
+                                                          SlowStore* store) {
   std::vector<std::optional<std::string>> host_paths;
   host_paths.reserve(dos_paths.size());
   for (const std::string& dos_path : dos_paths) host_paths.push_back(map_dos_path(dos_path, env));
-  return resolve_host_paths(host_paths, workers);
+  SlowStore own_store;
+  return resolve_host_paths(host_paths, pool, store != nullptr ? *store : own_store);
 }
 
 std::string resolve_host_case(std::string_view host_path) {
-  return *resolve_host_paths({std::string(host_path)}, 1).front();
+  SlowStore store;
+  return *resolve_host_paths({std::string(host_path)}, nullptr, store).front();
 }
 
 }  // namespace talvenor

@@ -74,7 +74,8 @@ std::string resolve_host_case(std::string_view host_path) {
 }
 
 std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
-                                                          const EnvLookup& env, unsigned) {
+                                                          const EnvLookup& env, WorkPool*,
+                                                          SlowStore*) {
   // Only short-name components are looked up here, each in its folder.
   std::vector<std::optional<std::string>> out;
   out.reserve(dos_paths.size());

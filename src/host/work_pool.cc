@@ -1,23 +1,20 @@
 #include "host/work_pool.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace talvenor {
 
-bool median_is_round_trip(std::vector<std::chrono::steady_clock::duration>& samples) {
-  if (samples.empty()) return false;
-  auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-  std::nth_element(samples.begin(), middle, samples.end());
-  return *middle >= kRoundTrip;
-}
-
-WorkPool::WorkPool(std::size_t count, std::function<void(std::size_t)> work)
-    : count_(count), work_(std::move(work)) {}
+WorkPool::WorkPool(unsigned workers, unsigned most)
+    : most_(std::max({most, workers, 1u})), wanted_(std::max(workers, 1u)) {}
 
 WorkPool::~WorkPool() {
-  for (std::thread& t : threads_) {
-    if (t.joinable()) t.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
   }
+  changed_.notify_all();
+  for (std::thread& t : threads_) t.join();
 }
 
 void WorkPool::note_failure() {
@@ -25,6 +22,10 @@ void WorkPool::note_failure() {
   if (!failure_) failure_ = std::current_exception();
   stop_ = true;
   changed_.notify_all();
+}
+
+bool WorkPool::work_to_take() const {
+  return in_batch_ && !stop_.load(std::memory_order_relaxed) && next_ < count_;
 }
 
 bool WorkPool::run_a_piece(std::unique_lock<std::mutex>& lock) {
@@ -48,38 +49,43 @@ bool WorkPool::run_a_piece(std::unique_lock<std::mutex>& lock) {
   return true;
 }
 
-void WorkPool::work_loop() {
+bool WorkPool::run_an_index(std::unique_lock<std::mutex>& lock) {
+  if (!work_to_take()) return false;
+  std::size_t i = next_++;
+  if (next_ == count_) all_taken_ = true;
+  ++indices_running_;
+  const std::function<void(std::size_t)>& work = *work_;
+  lock.unlock();
+  try {
+    work(i);
+  } catch (...) {
+    note_failure();
+  }
+  lock.lock();
+  if (--indices_running_ == 0) changed_.notify_all();
+  return true;
+}
+
+void WorkPool::thread_loop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    if (run_a_piece(lock)) continue;
-    if (!stop_ && next_ < count_) {
-      std::size_t i = next_++;
-      if (next_ == count_) all_taken_ = true;
-      ++indices_running_;
-      lock.unlock();
-      try {
-        work_(i);
-      } catch (...) {
-        note_failure();
-      }
-      lock.lock();
-      if (--indices_running_ == 0) changed_.notify_all();
-      continue;
-    }
-    // Nothing to take now; pieces may still come while any index runs.
-    if (indices_running_ == 0 || stop_) return;
+    if (run_a_piece(lock) || run_an_index(lock)) continue;
+    if (ending_) return;
     ++idle_;
-    changed_.wait(lock, [&] { return !pieces_.empty() || indices_running_ == 0 || stop_; });
+    changed_.wait(lock, [&] { return ending_ || !pieces_.empty() || work_to_take(); });
     --idle_;
   }
 }
 
-void WorkPool::start_threads(std::size_t wanted) {
-  if (!accepting_) return;
+void WorkPool::start_threads(std::size_t work) {
+  if (!in_batch_) return;
+  std::size_t idle = idle_;
+  std::size_t need = work > idle ? work - idle : 0;
   try {
-    while (running_ < wanted) {
-      threads_.emplace_back(Runner{this});
+    for (; need > 0 && running_ < wanted_; --need) {
+      threads_.emplace_back([this] { thread_loop(); });
       ++running_;
+      ++started_;
     }
   } catch (...) {
     // No more threads to be had: the ones running do the work.
@@ -88,9 +94,10 @@ void WorkPool::start_threads(std::size_t wanted) {
 
 void WorkPool::grow_to(unsigned workers) {
   std::lock_guard<std::mutex> lock(mutex_);
+  workers = std::min(workers, most_);
   if (workers > wanted_) wanted_ = workers;
   std::size_t untaken = count_ - std::min(next_, count_);
-  start_threads(std::min<std::size_t>(wanted_, running_ + untaken + pieces_.size()));
+  start_threads(untaken + pieces_.size());
 }
 
 void WorkPool::add(Group& group, std::function<void()> piece) {
@@ -100,8 +107,8 @@ void WorkPool::add(Group& group, std::function<void()> piece) {
   pieces_.push_back({&group, std::move(piece)});
   if (idle_ > 0) {
     changed_.notify_one();
-  } else if (running_ < wanted_) {
-    start_threads(running_ + 1);
+  } else {
+    start_threads(1);
   }
 }
 
@@ -123,41 +130,55 @@ void WorkPool::wait(Group& group) {
   }
 }
 
-void WorkPool::run(unsigned workers) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    running_ = 1;
-    accepting_ = true;
-  }
-  if (workers > 1) {
-    // One thread that does nothing is started and ended first, while no
-    // work holds a descriptor: a sanitizer's runtime needs descriptors of
-    // its own the first time it checks a thread's start and end, which a
-    // run at its descriptor limit would not have once folders are open.
+void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& work) {
+  if (!warmed_ && most_ > 1 && count > 0) {
+    // Before the first thread that works, one that does nothing is started
+    // and ended while no work holds a descriptor: a sanitizer's runtime
+    // needs descriptors of its own the first time it checks a thread's
+    // start and end, which a run at its descriptor limit would not have
+    // once folders are open.
     try {
-      std::thread(Runner{this}).join();
+      std::thread([] {}).join();
+      ++started_;
     } catch (...) {
-      // No thread to be had: grow_to finds the same.
+      // No thread to be had: start_threads finds the same.
     }
     warmed_ = true;
-    grow_to(workers);
   }
-  warmed_ = true;  // threads grow_to starts later do the work
-  work_loop();
-  // No thread starts after this: every one started is joined.
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    accepting_ = false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  work_ = &work;
+  count_ = count;
+  next_ = 0;
+  indices_running_ = 0;
+  stop_ = false;
+  failure_ = nullptr;
+  all_taken_ = count == 0;
+  in_batch_ = true;
+  start_threads(count > 0 ? count - 1 : 0);  // this thread takes one
+  changed_.notify_all();
+  for (;;) {
+    if (run_a_piece(lock) || run_an_index(lock)) continue;
+    if (indices_running_ == 0) break;
+    ++idle_;
+    changed_.wait(lock,
+                  [&] { return !pieces_.empty() || work_to_take() || indices_running_ == 0; });
+    --idle_;
   }
-  for (std::thread& t : threads_) t.join();
-  threads_.clear();
-  if (failure_) std::rethrow_exception(failure_);
+  // Every index is done, and so every piece: the threads wait for the next.
+  in_batch_ = false;
+  all_taken_ = false;
+  work_ = nullptr;
+  count_ = 0;
+  next_ = 0;
+  std::exception_ptr failure = std::exchange(failure_, nullptr);
+  lock.unlock();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void run_in_parallel(std::size_t count, unsigned workers,
                      const std::function<void(std::size_t)>& work) {
-  WorkPool pool(count, work);
-  pool.run(workers);
+  WorkPool pool(workers, workers);
+  pool.run(count, work);
 }
 
 }  // namespace talvenor

@@ -1,10 +1,10 @@
 // Work spread over threads, for the census and the path lookups below it:
-// a pool that can take more threads while it runs, and the test that says
-// when more threads pay (calls that wait on a share's round trips).
+// one pool for the whole run, whose threads serve one batch of work after
+// another and may grow in number while a batch runs, up to a ceiling that
+// nothing passes (--jobs=N sets both to N).
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -16,22 +16,18 @@
 
 namespace talvenor {
 
-// The time from which a file-system call counts as a network round trip: a
-// warm local stat takes 1 to 2 microseconds, a share's call a millisecond.
-inline constexpr std::chrono::microseconds kRoundTrip{80};
-
-// Whether the median of `samples` (reordered) is a round trip's.
-bool median_is_round_trip(std::vector<std::chrono::steady_clock::duration>& samples);
-
-// Runs `work(i)` for every i from 0 to count - 1 on threads that take the
-// indices in order; with one thread, in the calling thread. An exception
-// in any of them stops the others from taking more work and is thrown
-// again by run() once all have ended.
+// Runs batches of work: `work(i)` for every i from 0 to count - 1 on
+// threads that take the indices in order; with one thread, in the calling
+// thread alone. An exception in any of them stops the others from taking
+// more work of the batch and is thrown again by run() once all have ended.
 //
 // The work of an index may hand pieces of itself to the other threads
 // (add) and wait for them (wait), helping with any piece meanwhile: one
 // large index then takes as many threads as small ones. Pieces are taken
 // before further indices.
+//
+// Threads start only when there is work for them, and stay, idle, for the
+// next batch until the pool ends: a pool of one thread starts none.
 class WorkPool {
  public:
   // Pieces added by one index's work, which that work waits for.
@@ -46,18 +42,27 @@ class WorkPool {
     std::atomic<std::size_t> pending_{0};
   };
 
-  WorkPool(std::size_t count, std::function<void(std::size_t)> work);
+  // Up to `workers` threads, the calling one among them; grow_to may take
+  // more, up to `most` (at least `workers`).
+  WorkPool(unsigned workers, unsigned most);
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
   ~WorkPool();
 
-  // Starts `workers` threads (the calling one among them) and returns when
-  // every index is done.
-  void run(unsigned workers);
-  // From any thread while run() runs: more threads, up to `workers` in all;
-  // fewer are never made. Threads start for indices not yet taken now, and
-  // for pieces when they are added and no thread is free to take them.
+  // Runs one batch and returns when every index is done. One batch at a
+  // time, never from within the work of another.
+  void run(std::size_t count, const std::function<void(std::size_t)>& work);
+  // From any thread: more threads, up to `workers` in all and never past
+  // the ceiling; fewer are never made. While a batch runs, threads start
+  // for indices not yet taken now, and for pieces when they are added and
+  // no thread is free to take them.
   void grow_to(unsigned workers);
+  // The most threads the pool may have now, the calling one included.
+  unsigned workers() const { return wanted_.load(std::memory_order_relaxed); }
+  // The most threads the pool may ever have.
+  unsigned ceiling() const { return most_; }
+  // Threads started so far (the calling one not counted).
+  unsigned threads_started() const { return started_.load(std::memory_order_relaxed); }
 
   // From the work of an index: `piece` runs on some thread of the pool
   // (perhaps this one, in wait), after those added before it. After a
@@ -84,43 +89,44 @@ class WorkPool {
     std::function<void()> run;
   };
 
-  void work_loop();
+  // What a thread of the pool runs until the pool ends.
+  void thread_loop();
+  // Takes an index of the batch under `lock` and runs its work without;
+  // false when there is none to take.
+  bool run_an_index(std::unique_lock<std::mutex>& lock);
   // Takes a piece under `lock` and runs (or after a failure drops) it
   // without; false when there is none.
   bool run_a_piece(std::unique_lock<std::mutex>& lock);
+  bool work_to_take() const;
   void note_failure();
-  // Under mutex_: starts threads up to `wanted` in all.
-  void start_threads(std::size_t wanted);
+  // Under mutex_ while a batch runs: starts threads for `work` items of
+  // work that no idle thread takes, up to wanted_ in all.
+  void start_threads(std::size_t work);
 
-  // What every thread of the pool runs (one type for all, the idle first
-  // one included): the work, once the idle one has come and gone.
-  struct Runner {
-    WorkPool* pool;
-    void operator()() const {
-      if (pool->warmed_) pool->work_loop();
-    }
-  };
-
-  std::size_t count_;
-  std::function<void(std::size_t)> work_;
-  std::size_t next_ = 0;  // the next index to take
-  std::atomic<bool> stop_{false};
+  const unsigned most_;
   std::mutex mutex_;                 // guards what follows but the atomics
-  std::condition_variable changed_;  // a piece added, a group or an index done, a failure
+  std::condition_variable changed_;  // work added, a group or an index done, a failure, the end
   std::vector<std::thread> threads_;
-  // Changed under mutex_; read without it by has_room.
-  std::atomic<unsigned> running_{0};    // threads started, the calling one included
-  std::atomic<unsigned> wanted_{1};     // the most threads grow_to asked for
-  std::atomic<unsigned> idle_{0};       // threads waiting for a piece
-  std::atomic<bool> all_taken_{false};  // every index is taken
-  bool accepting_ = false;              // run() is under way: threads may start
+  // The batch under way.
+  const std::function<void(std::size_t)>* work_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;  // the next index to take
+  std::size_t indices_running_ = 0;
+  bool in_batch_ = false;
+  std::atomic<bool> stop_{false};  // a failure in this batch
   std::exception_ptr failure_;
   std::deque<Piece> pieces_;
-  std::size_t indices_running_ = 0;  // whose work may still add pieces
-  std::atomic<bool> warmed_{false};  // the first, idle thread has come and gone
+  bool ending_ = false;  // the pool ends: its threads return
+  bool warmed_ = false;  // the first, idle thread has come and gone
+  // Changed under mutex_; read without it by has_room and the counters.
+  std::atomic<unsigned> running_{1};    // threads started, the calling one included
+  std::atomic<unsigned> wanted_{1};     // the most threads asked for
+  std::atomic<unsigned> idle_{0};       // threads waiting for work
+  std::atomic<unsigned> started_{0};    // threads started, the idle first one included
+  std::atomic<bool> all_taken_{false};  // every index of the batch is taken
 };
 
-// A WorkPool of `workers` threads from start to end.
+// A WorkPool of `workers` threads for one batch.
 void run_in_parallel(std::size_t count, unsigned workers,
                      const std::function<void(std::size_t)>& work);
 

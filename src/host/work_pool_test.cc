@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 namespace talvenor {
 namespace {
@@ -30,8 +32,9 @@ TEST(WorkPool, GrowsWhileItRuns) {
   std::condition_variable all_there;
   int running = 0;
   bool met = true;
-  WorkPool* pool_seen = nullptr;
-  WorkPool pool(8, [&](std::size_t i) {
+  WorkPool pool(1, 4);
+  WorkPool* pool_seen = &pool;
+  pool.run(8, [&](std::size_t i) {
     if (i == 0) pool_seen->grow_to(4);
     if (i >= 4) return;
     std::unique_lock<std::mutex> lock(mutex);
@@ -41,8 +44,6 @@ TEST(WorkPool, GrowsWhileItRuns) {
       met = false;
     }
   });
-  pool_seen = &pool;
-  pool.run(1);
   EXPECT_TRUE(met);
 }
 
@@ -55,8 +56,9 @@ TEST(WorkPool, PiecesOfOneIndexRunOnSeveralThreads) {
   int running = 0;
   std::atomic<int> done{0};
   bool met = true;
-  WorkPool* pool_seen = nullptr;
-  WorkPool pool(1, [&](std::size_t) {
+  WorkPool pool(1, 4);
+  WorkPool* pool_seen = &pool;
+  pool.run(1, [&](std::size_t) {
     pool_seen->grow_to(4);
     WorkPool::Group group;
     for (int k = 0; k < 8; ++k) {
@@ -75,8 +77,6 @@ TEST(WorkPool, PiecesOfOneIndexRunOnSeveralThreads) {
     pool_seen->wait(group);
     EXPECT_EQ(done.load(), 8);  // wait() returns once every piece has run
   });
-  pool_seen = &pool;
-  pool.run(1);
   EXPECT_TRUE(met);
 }
 
@@ -86,8 +86,9 @@ TEST(WorkPool, EveryPieceRunsOnceBeforeItsIndexGoesOn) {
   for (unsigned workers : {1u, 3u, 16u}) {
     std::vector<std::atomic<int>> runs(50 * 20);
     std::atomic<int> short_waits{0};
-    WorkPool* pool_seen = nullptr;
-    WorkPool pool(50, [&](std::size_t i) {
+    WorkPool pool(workers, workers);
+    WorkPool* pool_seen = &pool;
+    pool.run(50, [&](std::size_t i) {
       WorkPool::Group group;
       std::atomic<int> mine{0};
       for (std::size_t k = 0; k < 20; ++k) {
@@ -100,8 +101,6 @@ TEST(WorkPool, EveryPieceRunsOnceBeforeItsIndexGoesOn) {
       pool_seen->wait(group);
       if (mine.load() != 20) ++short_waits;
     });
-    pool_seen = &pool;
-    pool.run(workers);
     EXPECT_EQ(short_waits.load(), 0) << workers;
     for (std::size_t j = 0; j < runs.size(); ++j)
       ASSERT_EQ(runs[j].load(), 1) << workers << " " << j;
@@ -114,8 +113,9 @@ TEST(WorkPool, QueuedPiecesStayBounded) {
   int added = 0;
   int ran = 0;
   int most_waiting = 0;
-  WorkPool* pool_seen = nullptr;
-  WorkPool pool(1, [&](std::size_t) {
+  WorkPool pool(1, 1);
+  WorkPool* pool_seen = &pool;
+  pool.run(1, [&](std::size_t) {
     WorkPool::Group group;
     for (int k = 0; k < 1000; ++k) {
       pool_seen->add(group, [&] { ++ran; });
@@ -125,8 +125,6 @@ TEST(WorkPool, QueuedPiecesStayBounded) {
     }
     pool_seen->wait(group);
   });
-  pool_seen = &pool;
-  pool.run(1);
   EXPECT_EQ(ran, 1000);
   EXPECT_LE(most_waiting, 11);
 }
@@ -135,18 +133,54 @@ TEST(WorkPool, QueuedPiecesStayBounded) {
 // for its pieces is not left hanging by those dropped after the failure.
 TEST(WorkPool, AFailingPieceReachesTheCaller) {
   for (unsigned workers : {1u, 4u}) {
-    WorkPool* pool_seen = nullptr;
-    WorkPool pool(3, [&](std::size_t) {
-      WorkPool::Group group;
-      for (int k = 0; k < 100; ++k) {
-        pool_seen->add(group, [k] {
-          if (k == 10) throw std::runtime_error("piece");
-        });
-      }
-      pool_seen->wait(group);
-    });
-    pool_seen = &pool;
-    EXPECT_THROW(pool.run(workers), std::runtime_error) << workers;
+    WorkPool pool(workers, workers);
+    WorkPool* pool_seen = &pool;
+    EXPECT_THROW(pool.run(3,
+                          [&](std::size_t) {
+                            WorkPool::Group group;
+                            for (int k = 0; k < 100; ++k) {
+                              pool_seen->add(group, [k] {
+                                if (k == 10) throw std::runtime_error("piece");
+                              });
+                            }
+                            pool_seen->wait(group);
+                          }),
+                 std::runtime_error)
+        << workers;
+  }
+}
+
+// One pool serves the batches of a run: its threads stay for the next
+// batch, a pool of one thread starts none however it is asked to grow,
+// and no batch makes more threads than the ceiling.
+TEST(WorkPool, OnePoolForManyBatchesWithinItsCeiling) {
+  struct Case {
+    unsigned workers, most, asked;
+    unsigned most_started;  // the idle first thread included
+  } cases[] = {
+      {1, 1, 256, 0},
+      {2, 2, 256, 2},
+      {2, 5, 256, 5},
+      {4, 4, 1, 4},
+  };
+  for (const Case& k : cases) {
+    WorkPool pool(k.workers, k.most);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    for (int batch = 0; batch < 20; ++batch) {
+      pool.run(64, [&](std::size_t i) {
+        if (i == 0) pool.grow_to(k.asked);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+      });
+    }
+    EXPECT_LE(pool.threads_started(), k.most_started) << k.workers << " " << k.most;
+    EXPECT_LE(threads.size(), k.most) << k.workers << " " << k.most;
+    EXPECT_LE(pool.workers(), k.most);
+    if (k.most == 1) {
+      EXPECT_EQ(threads.size(), 1u);
+    }
   }
 }
 

@@ -19,6 +19,9 @@
 #include "host/host_path.h"
 #include "host/identity.h"
 #include "host/process.h"
+#include "host/slow_store.h"
+#include "host/storage.h"
+#include "host/work_pool.h"
 #include "run/command_line.h"
 #include "run/dry_run.h"
 
@@ -296,9 +299,13 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     return ready ? ExitCode::kSuccess : ExitCode::kFile;
   }
 
+  // One pool for the run's every thread: --jobs=N is its size for good;
+  // without it, a share may grow it (slow_store.h).
   unsigned workers = options.jobs.value_or(default_workers());
-  gather_file_information(table, settings.file_specs, env, console, tally, workers,
-                          options.jobs.has_value());
+  WorkPool pool(workers, options.jobs ? workers : store_policy::kMostWorkers);
+  SlowStore store;
+  gather_file_information(table, settings.file_specs, env, console, tally,
+                          CensusMeans{&host_storage(), &pool, &store});
   if (table.area_count() == 0) {
     console.notice("No File Areas Processed.\r\n");
     // Nothing is written either way; under --strict a mistyped filter

@@ -157,18 +157,7 @@ bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& 
   bool all_listable = true;
   std::size_t selected = 0;
   std::size_t unlisted = 0;
-  // Every directory of every reported area found at once: a folder above
-  // them all is listed once for its case and short-name lookups.
-  std::vector<std::vector<std::string>> area_directories;
-  std::vector<std::string> dos_directories;
-  for (std::size_t a = 0; a < table.area_count(); ++a) {
-    area_directories.push_back(census_directories(table.entries[a], settings_.file_specs));
-    dos_directories.insert(dos_directories.end(), area_directories.back().begin(),
-                           area_directories.back().end());
-  }
-  std::vector<std::optional<std::string>> host_directories =
-      resolve_dos_paths(dos_directories, inputs.env);
-  std::size_t next_directory = 0;
+  AreaDirectories directories = find_area_directories(table, settings_.file_specs, inputs.env);
   for (const Seen& seen : records_) {
     std::string line = "Record " + std::to_string(seen.record_number) + ": " +
                        shown_dos(seen.name, inputs.utf8) + ": ";
@@ -184,9 +173,11 @@ bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& 
     }
     const AreaEntry& area = table.entries[selected];
     out.write(line + "selected as area " + std::to_string(area.number) + "\n");
-    for (const std::string& dos_directory : area_directories[selected++]) {
+    for (std::size_t d = selected * directories.per_area; d < (selected + 1) * directories.per_area;
+         ++d) {
+      const std::string& dos_directory = directories.dos[d];
       std::string text = "  " + shown_dos(dos_directory, inputs.utf8);
-      const std::optional<std::string>& host = host_directories[next_directory++];
+      const std::optional<std::string>& host = directories.host[d];
       if (host) text += " is " + shown_text(*host);
       if (std::optional<std::string> reason = unlisted_reason(dos_directory, host, inputs.env)) {
         text += ": cannot be listed (" + *reason + ")";
@@ -197,6 +188,7 @@ bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& 
       }
       out.write(text + "\n");
     }
+    ++selected;
   }
   std::size_t unwritable = report_outputs(settings_, inputs, out);
   out.write("Records: " + std::to_string(records_.size()) +

@@ -30,8 +30,9 @@ inline Census census(const TempTree& tree, const std::vector<AreaEntry>& areas,
   StringOutput out;
   Console console(out, {.form = ConsoleForm::kPlainTerminal});
   Census result;
+  WorkPool pool(workers, workers);
   gather_file_information(table, list, fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}}),
-                          console, result.tally, workers);
+                          console, result.tally, CensusMeans{nullptr, &pool, nullptr});
   result.console = out.text;
   return result;
 }

@@ -1,0 +1,95 @@
+// The census's choices for a share, a cold disk and a shortage of
+// descriptors, run on a stand-in storage.
+#include <gtest/gtest.h>
+
+#include "census/census.h"
+#include "census_run.h"
+#include "fake_storage.h"
+
+namespace talvenor {
+namespace {
+
+using std::chrono::microseconds;
+using testing::entry;
+using testing::FakeStorage;
+
+struct Counted {
+  AreaTally tally;
+  std::string console;
+  unsigned threads_started;
+};
+
+// `areas` areas C:\A0\, C:\A1\, ... of `files` files of 10 bytes each on
+// `storage`, counted on a pool of `workers` threads that may grow to `most`.
+Counted count(FakeStorage& storage, std::size_t areas, std::size_t files, unsigned workers,
+              unsigned most) {
+  AreaTable table;
+  for (std::size_t a = 0; a < areas; ++a) {
+    table.entries.push_back(
+        entry(static_cast<std::uint8_t>(a + 1), "Area", "C:\\A" + std::to_string(a) + "\\"));
+    storage.folder("/fake/A" + std::to_string(a) + "/", files, 10);
+  }
+  FileSpecList specs;
+  specs.specs = {"*.ZIP"};
+  StringOutput out;
+  Console console(out, {.form = ConsoleForm::kPlainTerminal});
+  WorkPool pool(workers, most);
+  SlowStore store;
+  Counted counted;
+  gather_file_information(table, specs, fixed_environment({{"TALVENOR_DRIVE_C", "/fake"}}), console,
+                          counted.tally, CensusMeans{&storage, &pool, &store});
+  counted.console = out.text;
+  counted.threads_started = pool.threads_started();
+  return counted;
+}
+
+bool warned(const Counted& c) { return c.console.find("Warning") != std::string::npos; }
+
+// On a share the files of one area go to many threads, more than the run
+// began with where --jobs did not fix them, never more where it did.
+TEST(CensusStorage, ShareSpreadsOneAreaOverAGrownPool) {
+  struct Case {
+    unsigned workers, most;
+    bool grows;
+  } cases[] = {{2, store_policy::kMostWorkers, true}, {2, 2, false}, {1, 1, false}};
+  for (const Case& k : cases) {
+    FakeStorage share(/*network=*/true, microseconds(1000), microseconds(300));
+    Counted c = count(share, 1, 400, k.workers, k.most);
+    EXPECT_EQ(c.tally.total_files, 400u) << k.most;
+    EXPECT_EQ(c.tally.total_bytes, 4000u) << k.most;
+    EXPECT_FALSE(warned(c));
+    if (k.grows) {
+      EXPECT_GE(share.network_asked(), 1u);
+      EXPECT_GT(share.sizing_threads(), k.workers) << k.most;
+    } else {
+      EXPECT_LE(share.sizing_threads(), k.most) << k.most;
+    }
+  }
+}
+
+// A cold local disk is slow too, but more threads wait on the same disk:
+// the pool keeps the size it began with.
+TEST(CensusStorage, ColdLocalDiskKeepsThePool) {
+  FakeStorage cold_disk(/*network=*/false, microseconds(1000), microseconds(300));
+  Counted c = count(cold_disk, 4, 100, 2, store_policy::kMostWorkers);
+  EXPECT_EQ(c.tally.total_files, 400u);
+  EXPECT_FALSE(warned(c));
+  EXPECT_LE(cold_disk.sizing_threads(), 2u);
+  EXPECT_LE(c.threads_started, 2u);  // the idle first one and one that works
+}
+
+// With fewer descriptors than threads, listings wait for a slot of the
+// budget rather than fail: every area is counted, none is warned of.
+TEST(CensusStorage, FewDescriptorsNeverFailAListing) {
+  for (std::size_t descriptors : {1u, 2u}) {
+    FakeStorage short_of_descriptors(/*network=*/false, microseconds(1), microseconds(200),
+                                     descriptors);
+    Counted c = count(short_of_descriptors, 24, 10, 8, 8);
+    EXPECT_EQ(c.tally.total_files, 240u) << descriptors;
+    EXPECT_FALSE(warned(c)) << c.console;
+    EXPECT_LE(short_of_descriptors.most_open(), descriptors);
+  }
+}
+
+}  // namespace
+}  // namespace talvenor
