@@ -45,6 +45,8 @@ TEST(DosMatch, FollowsEightThreeRules) {
       {"*.TAR.GZ", "x.tar.gz.bak", false},
       {"A?C.TAR.GZ", "abc.tar.gz", true},
       {"A?C.TAR.GZ", "ac.tar.gz", false},
+      {"*.TAR.GZ", "*at.x.tar.gz", true},  // a '*' in the name is no wildcard
+      {"A*.B.C", "a*x.b.c", true},
       {"\xe9*.*", "\xe9t\xe9.txt", true},  // 8-bit bytes compare as they are
       {"\xc9*.*", "\xe9t\xe9.txt", false},
   };
