@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
+#include <set>
 
 #include "dos/ascii.h"
 
@@ -81,23 +82,92 @@ bool has_alias_form(std::string_view name) {
 // with access by place: every entry by DOS name, and the aliases by DOS
 // name. Among equal names the one added later comes later, as DOSBox
 // inserts each entry before the first greater one.
+//
+// DOSBox numbers a new alias by walking its alias list from a place its
+// search found, one step at a time, for as long as the aliases compare
+// equal with the new name; with many aliases of one stem that walk makes
+// the naming quadratic. Here the aliases are also kept in classes by the
+// place of their `~` and the length of their number: within a class, an
+// alias compares equal exactly when it begins with the same leading
+// characters of the new name, and those aliases stand together in sorted
+// order. So the end of DOSBox's walk is found by a search in each class,
+// not by the walk.
 struct DosboxFolderNames::Lists {
+  // (dos, index) order; a Prefix compares with the leading characters of a
+  // name as long as itself.
+  struct Prefix {
+    std::string_view text;
+  };
   struct ByName {
+    using is_transparent = void;
     const std::vector<Entry>* entries;
     bool operator()(std::uint32_t a, std::uint32_t b) const {
       int c = (*entries)[a].dos.compare((*entries)[b].dos);
       return c < 0 || (c == 0 && a < b);
     }
+    bool operator()(std::uint32_t a, Prefix b) const {
+      return std::string_view((*entries)[a].dos).substr(0, b.text.size()) < b.text;
+    }
+    bool operator()(Prefix a, std::uint32_t b) const {
+      return a.text < std::string_view((*entries)[b].dos).substr(0, a.text.size());
+    }
   };
   using Sorted =
       __gnu_pbds::tree<std::uint32_t, __gnu_pbds::null_type, ByName, __gnu_pbds::rb_tree_tag,
                        __gnu_pbds::tree_order_statistics_node_update>;
+  // The aliases whose `~` stands at `tilde` and whose `~` and digits are
+  // `number_size` characters long.
+  struct AliasClass {
+    std::size_t tilde;
+    std::size_t number_size;
+    std::set<std::uint32_t, ByName> members;
+  };
 
   explicit Lists(const std::vector<Entry>* entries)
       : all(ByName{entries}), aliases(ByName{entries}) {}
 
+  void add_alias(std::uint32_t index, const std::string& dos) {
+    aliases.insert(index);
+    std::size_t tilde = dos.find('~');
+    std::size_t dot = dos.find('.', tilde);
+    std::size_t number_size = (dot == std::string::npos ? dos.size() : dot) - tilde;
+    auto it = std::find_if(classes.begin(), classes.end(), [&](const AliasClass& c) {
+      return c.tilde == tilde && c.number_size == number_size;
+    });
+    if (it == classes.end()) {
+      classes.push_back(AliasClass{
+          tilde, number_size, std::set<std::uint32_t, ByName>(ByName{all.get_cmp_fn().entries})});
+      it = classes.end() - 1;
+    }
+    it->members.insert(index);
+  }
+
+  // The first alias after `from` (in the alias list's order) that does not
+  // compare equal with `name` as compare_with_alias compares; nullopt when
+  // all after it do.
+  std::optional<std::uint32_t> first_unequal_after(std::uint32_t from,
+                                                   std::string_view name) const {
+    const ByName& less = aliases.get_cmp_fn();
+    std::size_t base = std::min(std::min(name.find('.'), name.size()), kBaseLength);
+    std::optional<std::uint32_t> first;
+    for (const AliasClass& c : classes) {
+      // As compare_with_alias: the characters compared for this class.
+      std::size_t count = base > c.tilde + c.number_size ? base - c.number_size : c.tilde;
+      auto it = c.members.upper_bound(from);
+      if (it != c.members.end() && count <= name.size()) {
+        // Equal are exactly the aliases that begin with the name's first
+        // `count` characters; they stand together.
+        Prefix prefix{name.substr(0, count)};
+        if (!less(*it, prefix) && !less(prefix, *it)) it = c.members.upper_bound(prefix);
+      }
+      if (it != c.members.end() && (!first || less(*it, *first))) first = *it;
+    }
+    return first;
+  }
+
   Sorted all;
   Sorted aliases;
+  std::vector<AliasClass> classes;
 };
 
 DosboxFolderNames::DosboxFolderNames() : lists_(std::make_unique<Lists>(&entries_)) {}
@@ -150,13 +220,13 @@ void DosboxFolderNames::add(std::string_view host_name) {
     };
     if (std::optional<std::size_t> place = binary_search(aliases.size(), compare)) {
       // On through the aliases that follow while they compare equal, as
-      // DOSBox walks its list: one step each (many aliases of one stem make
-      // this long, in DOSBox too).
-      auto at = aliases.find_by_order(*place);
-      do {
-        last = entries_[*at].number;
-        ++at;
-      } while (at != aliases.end() && compare_with_alias(name, entries_[*at].dos) == 0);
+      // DOSBox walks its list, to the last of them: the one before the
+      // first that does not compare equal.
+      std::optional<std::uint32_t> unequal =
+          lists_->first_unequal_after(*aliases.find_by_order(*place), name);
+      auto at = unequal ? aliases.find(*unequal) : aliases.end();
+      --at;
+      last = entries_[*at].number;
     }
     entry.number = last + 1;
     std::string digits = std::to_string(entry.number);
@@ -175,7 +245,7 @@ void DosboxFolderNames::add(std::string_view host_name) {
 
   auto index = static_cast<std::uint32_t>(entries_.size());
   entries_.push_back(std::move(entry));
-  if (alias) lists_->aliases.insert(index);
+  if (alias) lists_->add_alias(index, entries_.back().dos);
   lists_->all.insert(index);
 }
 

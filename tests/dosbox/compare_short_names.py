@@ -122,7 +122,15 @@ def dosbox_names(root, folders, markers):
 
 
 def talvenor_names(root, talvenor, make_filecfg, dos_paths):
-    """{DOS path: host path relative to root} as talvenor --check resolves it."""
+    """{DOS path: host path relative to root} as talvenor --check resolves it,
+    200 paths (the areas a run reports) at a time."""
+    shown = {}
+    for start in range(0, len(dos_paths), 200):
+        shown.update(talvenor_run_names(root, talvenor, make_filecfg, dos_paths[start:start + 200]))
+    return shown
+
+
+def talvenor_run_names(root, talvenor, make_filecfg, dos_paths):
     areas = os.path.join(root, "areas.txt")
     with open(areas, "wb") as f:
         for i, path in enumerate(dos_paths):
@@ -182,7 +190,13 @@ def main():
         make_folder(root, "c/Nested Long Folder", random_names(rng, 60), markers)
         open(os.path.join(root, "c", "Nested Long Folder", "M9999"), "w").close()
         markers["M9999"] = "c/Nested Long Folder"  # a marker among its entries
-        found = dosbox_names(root, [b"", b"NESTED~1"], markers)
+        # Aliases of one stem past numbers of two and three digits, which
+        # keep fewer of the stem, and a real alias-like name among them.
+        make_folder(root, "c/One Stem", ["longfilename%d" % i for i in range(1, 131)]
+                    + ["LONGF~12", "long file", "longfi~3.txt"], markers)
+        open(os.path.join(root, "c", "One Stem", "M9998"), "w").close()
+        markers["M9998"] = "c/One Stem"
+        found = dosbox_names(root, [b"", b"NESTED~1", b"ONESTE~1"], markers)
         if not found:
             print("DOSBox showed no names: did it run?")
             return 1
