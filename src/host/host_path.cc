@@ -4,7 +4,11 @@
 
 namespace talvenor {
 
-std::optional<std::string> map_dos_path(std::string_view dos_path, const EnvLookup& env) {
+std::optional<std::string> map_dos_path(std::string_view dos_text, const EnvLookup& env) {
+  // "." and ".." are resolved in the text first, so that a path never
+  // leaves its drive and a lookup never goes through one folder per step.
+  const std::string resolved = resolve_dot_components(dos_text);
+  std::string_view dos_path = resolved;
   std::string host;
   if (std::optional<char> drive = dos_drive_letter(dos_path)) {
     std::string var = "TALVENOR_DRIVE_";
