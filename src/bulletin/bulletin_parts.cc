@@ -48,6 +48,31 @@ std::string plain_totals_text(const BulletinData& data) {
 
 std::string footer_text() { return std::string(kFooterStart) + "  " + kMakersNotice; }
 
+std::vector<std::string> bulletin_file_names(const RunSettings& settings) {
+  std::vector<std::string> names = {settings.bulletin_path + ".ASC",
+                                    settings.bulletin_path + ".ANS"};
+  if (!settings.html_path.empty()) names.push_back(settings.html_path);
+  if (!settings.json_path.empty()) names.push_back(settings.json_path);
+  return names;
+}
+
+StageResult wait_for_bulletin_files(const RunSettings& settings, const EnvLookup& env,
+                                    FileWriter& writer) {
+  std::vector<std::string> dos_names;
+  std::vector<std::string> host_paths;
+  for (const std::string& dos_name : bulletin_file_names(settings)) {
+    if (!names_creatable_file(dos_name)) continue;
+    if (std::optional<std::string> host = resolve_dos_path(dos_name, env)) {
+      dos_names.push_back(dos_name);
+      host_paths.push_back(*host);
+    }
+  }
+  std::optional<HeldFile> held = writer.wait_until_replaceable(host_paths);
+  if (!held) return std::nullopt;
+  return Fatal{ExitCode::kFile, Route::kStdout,
+               "Open error on " + shown_text(dos_names[held->index]) + ".\n", held->reason};
+}
+
 StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,
                                 const EnvLookup& env, FileWriter& writer) {
   ReplaceResult result{ReplaceStatus::kOpenError, {}};

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bulletin/bulletin.h"
 #include "common/exit_code.h"
@@ -50,6 +51,18 @@ RowFields row_fields(const BulletinData& data, std::size_t area);
 std::string plain_totals_text(const BulletinData& data);
 
 std::string footer_text();
+
+// The DOS names of the files a run writes, in the order it writes them:
+// PATH.ASC, PATH.ANS, then HTMLPATH and JSONPATH where they are set.
+std::vector<std::string> bulletin_file_names(const RunSettings& settings);
+
+// Before the first file of the run is written: waits while another program
+// holds any of them open (FileWriter::wait_until_replaceable), so that the
+// run writes all of them or none. "Open error on %s." for the first still
+// held when the wait is up. A name that names no file or no reachable
+// place is passed over here: its own write reports it.
+StageResult wait_for_bulletin_files(const RunSettings& settings, const EnvLookup& env,
+                                    FileWriter& writer);
 
 // Writes a composed bulletin to `dos_name` through the DOS path layer.
 StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvenor {
 
@@ -18,8 +20,20 @@ struct ReplaceResult {
   std::string reason;  // why it failed, where that is worth telling ("locked by another run")
 };
 
-// How long a run waits for another run's lock on a folder.
+// How long a run waits for another run's lock on a folder, and for a
+// program that holds a file of the run open.
 inline constexpr std::chrono::milliseconds kLockWait{60000};
+
+// The reason given for a file another program holds open so that it
+// cannot be replaced.
+inline constexpr std::string_view kInUseReason = "in use by another program";
+
+// A file of a set that another program holds open: its place in the set
+// and the reason, naming it.
+struct HeldFile {
+  std::size_t index = 0;
+  std::string reason;
+};
 
 // The name of the lock file in every folder written into. It stays there.
 inline constexpr std::string_view kLockFileName = ".talvenor-lock";
@@ -60,7 +74,8 @@ inline constexpr std::string_view kTemporaryPrefix = ".talvenor-tmp-";
 // path.
 //
 // kOpenError, with nothing changed: the folder cannot be reached or its
-// lock cannot be had; a directory, FIFO, device or socket stands at the
+// lock cannot be had; on Windows, another program still holds the file
+// open when `lock_wait` is up; a directory, FIFO, device or socket stands at the
 // name; the name is a symbolic link that dangles, ends at no regular file,
 // or belongs to a user other than the process's own and root.
 // kWriteError: a write, flush or close failed (a full disk, a file-size
@@ -74,6 +89,18 @@ class FileWriter {
 
   ReplaceResult replace(const std::string& path, std::string_view contents);
 
+  // Before the first file of a set is replaced: waits, at most `lock_wait`
+  // by a monotonic clock, until no other program holds any of `paths` open
+  // in a way that keeps it from being replaced, so that a run replaces the
+  // whole set or, stopped here, none of it. On Linux an open file never
+  // keeps a rename from replacing it, and nothing is waited for. On Windows
+  // a file opened without FILE_SHARE_DELETE, as a C program's fopen opens
+  // it, cannot be replaced until it is closed; should another program open
+  // one between this wait and its replacement, replace() waits for it the
+  // same way. The first path still held when the time is up; nullopt when
+  // none is.
+  std::optional<HeldFile> wait_until_replaceable(const std::vector<std::string>& paths);
+
  private:
   struct HeldLock;  // the host's lock of the folder written last
   std::unique_ptr<HeldLock> held_;
@@ -83,7 +110,9 @@ class FileWriter {
 // Whether `path` could be replaced now, found without writing anything and
 // without waiting: its folder reached as FileWriter reaches it and writable
 // by this process, its name usable, and the folder's lock, where one
-// exists, free at this moment. nullopt when it could; the reason when not.
+// exists, free at this moment, and on Windows the file not held open by
+// another program (see wait_until_replaceable). nullopt when it could; the
+// reason when not.
 std::optional<std::string> cannot_replace(const std::string& path);
 
 // One file replaced by a writer of its own.

@@ -379,6 +379,11 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
   return *write_and_rename(*target, contents, false);
 }
 
+// A rename replaces a file whoever has it open: nothing to wait for.
+std::optional<HeldFile> FileWriter::wait_until_replaceable(const std::vector<std::string>&) {
+  return std::nullopt;
+}
+
 std::optional<std::string> cannot_replace(const std::string& path) {
   std::string reason;
   std::optional<Target> target = reach_target(path, reason);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dos/ascii.h"
 #include "host/file_replace.h"
@@ -83,11 +84,43 @@ const char* refused_name(const std::wstring& target, DWORD attributes) {
   return nullptr;
 }
 
-ReplaceResult replace_one(const std::string& path, std::string_view contents) {
+// Whether another program has `target` open so that it cannot be
+// replaced: opened without FILE_SHARE_DELETE (as fopen and most programs
+// open a file), or, with `at_all`, opened for reading, writing or deletion
+// in any way. Asked by opening it for deletion, sharing everything or
+// nothing; the handle is closed at once.
+bool held_open(const std::wstring& target, bool at_all) {
+  DWORD share = at_all ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE h = CreateFileW(target.c_str(), DELETE, share, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Waits while `still` says so, at most until `deadline` (GetTickCount64,
+// which never goes back): first 5 ms, doubling up to 100 ms. False when the
+// time is up and it still does.
+template <typename Still>
+bool wait_while(Still still, ULONGLONG deadline) {
+  DWORD pause = 5;
+  while (still()) {
+    ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, deadline - now)));
+    pause = pause < 100 ? pause * 2 : 100;
+  }
+  return true;
+}
+
+ReplaceResult replace_one(const std::string& path, std::string_view contents,
+                          std::chrono::milliseconds held_wait) {
   std::wstring target = wide_path(path);
   const std::string shown = absolute_host_path(path);
-  auto open_error = [&](std::string what) {
-    return ReplaceResult{ReplaceStatus::kOpenError, shown + ": " + what};
+  auto open_error = [&](std::string_view what) {
+    return ReplaceResult{ReplaceStatus::kOpenError, shown + ": " + std::string(what)};
   };
   auto system_failure = [&](ReplaceStatus status, DWORD error) {
     return ReplaceResult{status, shown + ": " + system_error_text(error)};
@@ -125,24 +158,36 @@ ReplaceResult replace_one(const std::string& path, std::string_view contents) {
     discard(temp);
     return system_failure(ReplaceStatus::kWriteError, write_error);
   }
-  // ReplaceFileW keeps the old file's attributes and security; where it
-  // cannot be used (a new file, some shares), a write-through rename, the
-  // old file's attributes (hidden, system, archive...) first given to the
-  // new one, or nothing is replaced.
-  bool replaced = have_old && ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-  if (!replaced && have_old) {
-    DWORD kept = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                               FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    if (!SetFileAttributesW(temp.c_str(), kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept)) {
-      DWORD error = GetLastError();
-      discard(temp);
-      return system_failure(ReplaceStatus::kWriteError, error);
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(held_wait.count());
+  for (;;) {
+    // ReplaceFileW keeps the old file's attributes and security; where it
+    // cannot be used (a new file, some shares), a write-through rename, the
+    // old file's attributes (hidden, system, archive...) first given to the
+    // new one, or nothing is replaced.
+    bool replaced = have_old && ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (!replaced && have_old) {
+      DWORD kept = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+      if (!SetFileAttributesW(temp.c_str(), kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept)) {
+        DWORD error = GetLastError();
+        discard(temp);
+        return system_failure(ReplaceStatus::kWriteError, error);
+      }
     }
-  }
-  if (!replaced && !MoveFileExW(temp.c_str(), target.c_str(),
+    if (replaced || MoveFileExW(temp.c_str(), target.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      break;
+    }
     DWORD error = GetLastError();
+    // A program that opened the file since the set was found free (one
+    // that shares deletion may keep a rename from replacing it as well):
+    // waited for as before the set, then tried again.
+    if (have_old && held_open(target, true)) {
+      if (wait_while([&] { return held_open(target, true); }, deadline)) continue;
+      discard(temp);
+      return open_error(kInUseReason);
+    }
     discard(temp);
     return system_failure(error == ERROR_ACCESS_DENIED || error == ERROR_PATH_NOT_FOUND
                               ? ReplaceStatus::kOpenError
@@ -224,7 +269,25 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
     }
     held_ = std::move(held);
   }
-  return replace_one(path, contents);
+  return replace_one(path, contents, lock_wait_);
+}
+
+std::optional<HeldFile> FileWriter::wait_until_replaceable(const std::vector<std::string>& paths) {
+  std::vector<std::wstring> targets;
+  targets.reserve(paths.size());
+  for (const std::string& path : paths) targets.push_back(wide_path(path));
+  // One moment at which none is held, found by a whole pass over the set.
+  std::size_t held = 0;
+  auto any_held = [&] {
+    for (held = 0; held < targets.size(); ++held) {
+      if (held_open(targets[held], false)) return true;
+    }
+    return false;
+  };
+  if (wait_while(any_held, GetTickCount64() + static_cast<ULONGLONG>(lock_wait_.count()))) {
+    return std::nullopt;
+  }
+  return HeldFile{held, absolute_host_path(paths[held]) + ": " + std::string(kInUseReason)};
 }
 
 std::optional<std::string> cannot_replace(const std::string& path) {
@@ -239,6 +302,7 @@ std::optional<std::string> cannot_replace(const std::string& path) {
     return shown + ": " + system_error_text(GetLastError());
   }
   if (!(folder_attributes & FILE_ATTRIBUTE_DIRECTORY)) return shown + ": its folder is a file";
+  if (held_open(target, false)) return shown + ": " + std::string(kInUseReason);
   HANDLE h = open_lock_file(folder, OPEN_EXISTING);
   if (h != INVALID_HANDLE_VALUE) {
     OVERLAPPED whole{};

@@ -5,6 +5,7 @@
 
 #include "areas/area_reader.h"
 #include "bulletin/ansi_writer.h"
+#include "bulletin/bulletin_parts.h"
 #include "bulletin/html_writer.h"
 #include "bulletin/json_writer.h"
 #include "bulletin/plain_writer.h"
@@ -340,7 +341,12 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   BulletinData data{settings, table, tally, stamp.bulletin, stamp.iso8601};
   // Both bulletins under one hold of their folder's lock: a second run at
   // once waits for this one. The lock goes with the writer.
-  FileWriter writer;
+  FileWriter writer(context.file_wait);
+  // Every file of the set replaceable before the first is replaced: a
+  // reader that holds one open leaves the old set, never a mixed one.
+  if (StageResult r = bulletin_parts::wait_for_bulletin_files(settings, env, writer)) {
+    return end_with(*r, context);
+  }
   if (StageResult r = write_plain_bulletin(data, env, writer)) return end_with(*r, context);
   if (StageResult r = write_ansi_bulletin(data, env, writer)) return end_with(*r, context);
   if (StageResult r = write_html_page(data, env, writer)) return end_with(*r, context);

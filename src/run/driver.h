@@ -1,6 +1,7 @@
 // The run driver: the fixed order of one run, from banner to exit code.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "dos/console.h"
 #include "dos/environment.h"
 #include "dos/output.h"
+#include "host/file_replace.h"
 
 namespace talvenor {
 
@@ -16,6 +18,9 @@ struct RunContext {
   Console& console;
   Output& standard_output;
   bool utf8 = false;  // the locale's character set is UTF-8 (for --check's texts)
+  // How long the writer waits for another run's lock and for a program
+  // that holds a file of the run open (tests shorten it).
+  std::chrono::milliseconds file_wait = kLockWait;
 };
 
 // Runs the whole program on the words after its name; returns the exit code.

@@ -1,6 +1,7 @@
 #include "run/dry_run.h"
 
 #include "areas/area_selection.h"
+#include "bulletin/bulletin_parts.h"
 #include "census/census.h"
 #include "dos/cp437.h"
 #include "dos/dos_path.h"
@@ -116,13 +117,9 @@ void report_settings(const RunSettings& settings, const DryRunInputs& inputs, Ou
 // The files a run would write, each with whether it can be; the count of
 // those that cannot.
 std::size_t report_outputs(const RunSettings& settings, const DryRunInputs& inputs, Output& out) {
-  std::vector<std::string> files = {settings.bulletin_path + ".ASC",
-                                    settings.bulletin_path + ".ANS"};
-  if (!settings.html_path.empty()) files.push_back(settings.html_path);
-  if (!settings.json_path.empty()) files.push_back(settings.json_path);
   out.write("Files written:\n");
   std::size_t unwritable = 0;
-  for (const std::string& dos_name : files) {
+  for (const std::string& dos_name : bulletin_parts::bulletin_file_names(settings)) {
     std::string text = "  " + shown_dos(dos_name, inputs.utf8);
     std::optional<std::string> reason;
     if (!names_creatable_file(dos_name)) {
