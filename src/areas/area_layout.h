@@ -40,6 +40,16 @@ std::span<const AreaLayout* const> area_layouts();
 // for any other name.
 const AreaLayout& layout_for_file(std::string_view dos_path);
 
+// The area file a run reads: its DOS path and the layout of its board.
+struct AreaFile {
+  std::string dos_path;
+  const AreaLayout* layout = &kQuickbbsLayout;
+  // What chose it, as --check says: "AREAFILE on line 4 of the control
+  // file", "QUICK", "RA", "PROBOARD" or "the current folder".
+  std::string chosen_by = "the current folder";
+  bool named_by_control_file = false;  // AREAFILE named it
+};
+
 // Helpers for the layouts' decoders: numbers are little-endian.
 namespace area_bytes {
 inline std::uint16_t u16(std::span<const std::uint8_t> r, std::size_t at) {

@@ -10,12 +10,43 @@
 
 namespace talvenor {
 
+namespace {
+
+// A board's file in the folder its variable names.
+std::string in_folder(std::string_view folder, std::string_view file_name) {
+  std::string path = ascii_upper(folder);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + std::string(file_name);
+}
+
+}  // namespace
+
 std::string locate_filecfg(const EnvLookup& env) {
   std::optional<std::string> quick = env("QUICK");
   if (!quick) return "FILECFG.DAT";
-  std::string path = ascii_upper(*quick);
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path + "FILECFG.DAT";
+  return in_folder(*quick, "FILECFG.DAT");
+}
+
+std::vector<std::string_view> area_file_variables() {
+  std::vector<std::string_view> names;
+  for (const AreaLayout* layout : area_layouts()) names.push_back(layout->variable);
+  return names;
+}
+
+AreaFile choose_area_file(const RunSettings& settings, const EnvLookup& env) {
+  if (!settings.area_file.empty()) {
+    return {settings.area_file, &layout_for_file(settings.area_file),
+            "AREAFILE on line " + std::to_string(settings.area_file_line) + " of the control file",
+            true};
+  }
+  for (const AreaLayout* layout : area_layouts()) {
+    std::optional<std::string> folder = env(layout->variable);
+    // QUICK keeps the DOS program's reading, where an empty one is the
+    // root folder; the boards added since take an empty one as unset.
+    if (!folder || (folder->empty() && layout != &kQuickbbsLayout)) continue;
+    return {in_folder(*folder, layout->file_name), layout, std::string(layout->variable)};
+  }
+  return {std::string(kQuickbbsLayout.file_name), &kQuickbbsLayout, "the current folder"};
 }
 
 StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_file,

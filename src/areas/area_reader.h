@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "areas/area_layout.h"
 #include "areas/area_record.h"
@@ -20,11 +22,16 @@ namespace talvenor {
 // QUICK is not set.
 std::string locate_filecfg(const EnvLookup& env);
 
-// The area file a run reads: its DOS path and the layout of its board.
-struct AreaFile {
-  std::string dos_path;
-  const AreaLayout* layout = &kQuickbbsLayout;
-};
+// The variables that name the boards' folders, in the order they are
+// tried: QUICK, RA, PROBOARD.
+std::vector<std::string_view> area_file_variables();
+
+// The area file of the run: the one AREAFILE names (its name says the
+// board); else the first board whose variable is set, its file in that
+// folder (QUICK as the DOS program took it; an empty RA or PROBOARD counts
+// as unset); else FILECFG.DAT in the current folder. The variables'
+// letters a to z are upper-cased, as QUICK's always were.
+AreaFile choose_area_file(const RunSettings& settings, const EnvLookup& env);
 
 // Reads every record of the file, decoded by its layout, and keeps the
 // selected areas in `table`.

@@ -30,6 +30,68 @@ TEST(LocateFilecfg, FromQuick) {
   }
 }
 
+// Which file the run reads: AREAFILE, then QUICK, RA and PROBOARD, then
+// the current folder.
+TEST(ChooseAreaFile, ControlFileThenVariables) {
+  struct Case {
+    const char* control;
+    std::map<std::string, std::string, std::less<>> vars;
+    const char* path;
+    const AreaLayout& layout;
+    const char* chosen_by;
+  } cases[] = {
+      {"", {}, "FILECFG.DAT", kQuickbbsLayout, "the current folder"},
+      {"", {{"QUICK", "c:\\qbbs"}}, "C:\\QBBS\\FILECFG.DAT", kQuickbbsLayout, "QUICK"},
+      {"", {{"RA", "c:\\ra"}}, "C:\\RA\\FILES.RA", kRemoteAccessLayout, "RA"},
+      {"", {{"PROBOARD", "d:\\pb\\"}}, "D:\\PB\\FILECFG.PRO", kProboardLayout, "PROBOARD"},
+      {"",
+       {{"QUICK", "C:\\Q"}, {"RA", "C:\\RA"}, {"PROBOARD", "C:\\PB"}},
+       "C:\\Q\\FILECFG.DAT",
+       kQuickbbsLayout,
+       "QUICK"},
+      {"",
+       {{"RA", "C:\\RA"}, {"PROBOARD", "C:\\PB"}},
+       "C:\\RA\\FILES.RA",
+       kRemoteAccessLayout,
+       "RA"},
+      // An empty RA or PROBOARD is unset; an empty QUICK is the root, as
+      // the DOS program read it.
+      {"",
+       {{"RA", ""}, {"PROBOARD", "C:\\PB"}},
+       "C:\\PB\\FILECFG.PRO",
+       kProboardLayout,
+       "PROBOARD"},
+      {"", {{"RA", ""}, {"PROBOARD", ""}}, "FILECFG.DAT", kQuickbbsLayout, "the current folder"},
+      {"", {{"QUICK", ""}, {"RA", "C:\\RA"}}, "\\FILECFG.DAT", kQuickbbsLayout, "QUICK"},
+      {"TITLE x\nAREAFILE c:\\ra\\files.ra\n",
+       {{"QUICK", "C:\\Q"}},
+       "c:\\ra\\files.ra",
+       kRemoteAccessLayout,
+       "AREAFILE on line 2 of the control file"},
+      {"AREAFILE D:FileCfg.Pro\n",
+       {},
+       "D:FileCfg.Pro",
+       kProboardLayout,
+       "AREAFILE on line 1 of the control file"},
+      {"AREAFILE /srv/bbs/areas.dat  \n",
+       {{"RA", "C:\\RA"}},
+       "\\srv\\bbs\\areas.dat",
+       kQuickbbsLayout,
+       "AREAFILE on line 1 of the control file"},
+      {"AREAFILE C:\\A\\FILES.RA\nAREAFILE\n",
+       {},
+       "C:\\A\\FILES.RA",
+       kRemoteAccessLayout,
+       "AREAFILE on line 1 of the control file"},  // the empty one is passed over
+  };
+  for (const Case& c : cases) {
+    AreaFile file = choose_area_file(run_settings_from_text(c.control), fixed_environment(c.vars));
+    EXPECT_EQ(file.dos_path, c.path) << c.control << c.path;
+    EXPECT_EQ(file.layout, &c.layout) << c.control << c.path;
+    EXPECT_EQ(file.chosen_by, c.chosen_by) << c.control << c.path;
+  }
+}
+
 struct ReaderRun {
   StageResult result;
   std::string console;

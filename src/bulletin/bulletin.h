@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "areas/area_layout.h"
 #include "areas/area_table.h"
 #include "census/area_tally.h"
 #include "common/exit_code.h"
@@ -20,6 +21,7 @@ struct BulletinData {
   const AreaTally& tally;
   std::string timestamp_text;
   std::string timestamp_iso8601 = {};  // the same instant, for the census record
+  AreaFile area_file = {};             // the board's area file, for the census record
 };
 
 inline constexpr std::size_t kLineWidth = 79;

@@ -45,6 +45,8 @@ std::string compose_json_record(const BulletinData& data) {
   out += "  \"timestamp\": {\"iso8601\": \"" + data.timestamp_iso8601 +
          "\", \"text\": " + json_string(data.timestamp_text) + "},\n";
   out += "  \"title\": " + json_string(s.title) + ",\n";
+  out += "  \"area_file\": {\"path\": " + json_string(data.area_file.dos_path) + ", \"board\": \"" +
+         std::string(data.area_file.layout->board) + "\"},\n";
   out += "  \"totals\": {\"areas\": " + std::to_string(data.table.area_count()) +
          ", \"files\": " + std::to_string(data.tally.total_files) +
          ", \"bytes\": " + std::to_string(data.tally.total_bytes) + "},\n";

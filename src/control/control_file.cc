@@ -25,7 +25,7 @@ constexpr std::uint16_t kFallbackColours[RunSettings::kColourCount] = {4,  15, 1
 constexpr std::uint16_t kFallbackLevel = 5;
 constexpr char kNoFlags[] = "--------";
 
-enum class ValueKind { kPath, kText, kColour, kLevel, kFlagSets, kFileSpecs, kStrict };
+enum class ValueKind { kPath, kText, kColour, kLevel, kFlagSets, kFileSpecs, kStrict, kAreaFile };
 
 struct Keyword {
   std::string_view word;  // with its one trailing blank
@@ -64,6 +64,9 @@ constexpr Keyword kKeywords[] = {
     // What --strict does, for a run started by a unit or a crontab line
     // that should not change; any value is ignored.
     {"STRICT ", ValueKind::kStrict, 0, nullptr},
+    // The area file of a board that keeps it elsewhere or under another
+    // board's name; the DOS tool passes over it too.
+    {"AREAFILE ", ValueKind::kAreaFile, 0, nullptr, &RunSettings::area_file},
 };
 
 // Where the notes of one line go (see ControlTextReader): the texts when
@@ -264,6 +267,19 @@ void apply_control_line(RunSettings& settings, std::string_view piece, const Not
       case ValueKind::kStrict:
         settings.strict = true;
         break;
+      case ValueKind::kAreaFile: {
+        // Without a name the line would name no file: it is passed over,
+        // and an earlier AREAFILE stays.
+        std::string named;
+        apply_path(named, value);
+        if (named.empty()) {
+          sink.note("AREAFILE names no file; the line is passed over.");
+          break;
+        }
+        settings.*keyword.path = std::move(named);
+        settings.area_file_line = sink.line;
+        break;
+      }
     }
     return;
   }

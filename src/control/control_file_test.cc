@@ -289,6 +289,10 @@ TEST(ControlNotes, LinesPassedOverOrBent) {
         "Line 1: DOWNLOADSECFLAGS set 2 \"YY\" is not 8 characters; taken as --------.",
         "Line 2: " + std::string(511, 'Q') + " is no keyword; the line is passed over.",
         "Line 2: " + std::string(89, 'Q') + " is no keyword; the line is passed over."}},
+      {"AREAFILE C:\\RA\\FILES.RA\n", {}},
+      {"AREAFILE   \nAREAFILE \\\n",
+       {"Line 1: AREAFILE names no file; the line is passed over.",
+        "Line 2: AREAFILE names no file; the line is passed over."}},
   };
   for (const Case& c : cases) {
     RunSettings with_notes;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,6 +85,10 @@ struct RunSettings {
   FileSpecList file_specs;
   bool strict = false;  // STRICT: a warning or a noted line fails the run
   NotedLines noted_lines;
+  // AREAFILE: the board's area file as a DOS path, and the control-file
+  // line that named it; empty when the file is found by the variables.
+  std::string area_file;
+  std::size_t area_file_line = 0;
 };
 
 // The highest security level a level keyword takes.

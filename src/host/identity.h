@@ -43,6 +43,15 @@ class BoardIdentityJudge {
   std::optional<std::string> see(const std::optional<std::string>& host_path);
   // After every input: the switch, or the refusals (one per input seen).
   BoardIdentity decide();
+  // After decide(), an input that an input already read names (the file
+  // AREAFILE gives), walked as see() walks: in a run still root, a non-root
+  // owner on its way is taken as the board's user now (the notice, or the
+  // failed user); in a run that took a user, another non-root owner
+  // refuses it ("owned by A and by B"); with root alone, something on its
+  // way that others can change refuses it. After a conflict ended the
+  // judging, every such input is refused with that conflict's reason.
+  // `refused` holds one element: the input's reason, if any.
+  BoardIdentity see_named(const std::optional<std::string>& host_path);
 
  private:
   struct State;

@@ -79,7 +79,40 @@ struct BoardIdentityJudge::State {
   std::optional<Owner> board;
   std::vector<bool> changeable;  // per input seen
   bool ended = false;            // a conflict ended the run
+  std::string ended_by;          // that conflict's reason
+  bool switched = false;         // decide() or see_named() took the board's identity
+
+  // Walks to one input and records its owners; the conflict it shows, if
+  // any, and whether something root owns on the way can be changed by
+  // others.
+  std::optional<std::string> walk(const std::string& host_path, bool& others_may_change);
 };
+
+std::optional<std::string> BoardIdentityJudge::State::walk(const std::string& host_path,
+                                                           bool& others_may_change) {
+  std::optional<std::string> conflict;
+  WalkRules rules;
+  rules.links = LinkRule::kAny;
+  rules.follow_last = true;
+  rules.on_item = [&](const struct stat& st, const std::string& shown) {
+    if (st.st_uid == 0) {
+      if (changeable_by_others(st)) others_may_change = true;
+    } else if (!board) {
+      board = Owner{st.st_uid, st.st_gid, shown};
+    } else if (st.st_uid != board->uid && !conflict) {
+      conflict = "owned by " + user_text(board->uid) + " and by " + user_text(st.st_uid);
+    }
+  };
+  // A name that does not exist ends its walk; the folders on its way
+  // still count.
+  walk_path(walked_from_root(host_path), rules);
+  // The run does not guess: it ends at this input, as root.
+  if (conflict) {
+    ended = true;
+    ended_by = *conflict;
+  }
+  return conflict;
+}
 
 BoardIdentityJudge::BoardIdentityJudge() : state_(new State) {}
 
@@ -89,25 +122,9 @@ std::optional<std::string> BoardIdentityJudge::see(const std::optional<std::stri
   State& s = *state_;
   s.changeable.push_back(false);
   if (!s.root || s.ended || !host_path) return std::nullopt;
-  std::optional<std::string> conflict;
-  std::size_t i = s.changeable.size() - 1;
-  WalkRules rules;
-  rules.links = LinkRule::kAny;
-  rules.follow_last = true;
-  rules.on_item = [&](const struct stat& st, const std::string& shown) {
-    if (st.st_uid == 0) {
-      if (changeable_by_others(st)) s.changeable[i] = true;
-    } else if (!s.board) {
-      s.board = Owner{st.st_uid, st.st_gid, shown};
-    } else if (st.st_uid != s.board->uid && !conflict) {
-      conflict = "owned by " + user_text(s.board->uid) + " and by " + user_text(st.st_uid);
-    }
-  };
-  // A name that does not exist ends its walk; the folders on its way
-  // still count.
-  walk_path(walked_from_root(*host_path), rules);
-  // The run does not guess: it ends at this input, as root.
-  if (conflict) s.ended = true;
+  bool changeable = false;
+  std::optional<std::string> conflict = s.walk(*host_path, changeable);
+  s.changeable.back() = changeable;
   return conflict;
 }
 
@@ -121,12 +138,42 @@ BoardIdentity BoardIdentityJudge::decide() {
       identity.failed_user = user_text(s.board->uid);
       return identity;
     }
+    s.switched = true;
     identity.notice =
         "Notice: running as " + user_text(s.board->uid) + ", the owner of " + s.board->path + ".";
     return identity;
   }
   for (std::size_t i = 0; i < s.changeable.size(); ++i) {
     if (s.changeable[i]) identity.refused[i] = "can be changed by other users";
+  }
+  return identity;
+}
+
+BoardIdentity BoardIdentityJudge::see_named(const std::optional<std::string>& host_path) {
+  State& s = *state_;
+  BoardIdentity identity;
+  identity.refused.resize(1);
+  if (!s.root) return identity;
+  if (s.ended) {
+    identity.refused[0] = s.ended_by;
+    return identity;
+  }
+  if (!host_path) return identity;
+  bool changeable = false;
+  if (std::optional<std::string> conflict = s.walk(*host_path, changeable)) {
+    identity.refused[0] = conflict;
+    return identity;
+  }
+  if (s.board && !s.switched) {
+    if (!become(*s.board)) {
+      identity.failed_user = user_text(s.board->uid);
+      return identity;
+    }
+    s.switched = true;
+    identity.notice =
+        "Notice: running as " + user_text(s.board->uid) + ", the owner of " + s.board->path + ".";
+  } else if (!s.board && changeable) {
+    identity.refused[0] = "can be changed by other users";
   }
   return identity;
 }

@@ -22,4 +22,10 @@ BoardIdentity BoardIdentityJudge::decide() {
   return identity;
 }
 
+BoardIdentity BoardIdentityJudge::see_named(const std::optional<std::string>&) {
+  BoardIdentity identity;
+  identity.refused.resize(1);
+  return identity;
+}
+
 }  // namespace talvenor

@@ -131,7 +131,10 @@ std::string read_dosbox_config(const std::string& host_path, const EnvLookup& en
     if (text.size() > kLargest) return host_path + ": larger than a configuration file can be";
   }
   std::string folder = host_path.substr(0, host_path.find_last_of("/\\") + 1);
-  config = parse_dosbox_config(text, folder.empty() ? std::string(".") : folder, env("HOME"));
+  // The SET lines of every board's variable: QUICK, RA, PROBOARD.
+  const std::vector<std::string_view> variables = area_file_variables();
+  config =
+      parse_dosbox_config(text, folder.empty() ? std::string(".") : folder, env("HOME"), variables);
   return {};
 }
 
@@ -245,10 +248,11 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     if (!reason.empty()) return dosbox_failure(reason);
   }
   const EnvLookup env = dosbox_file ? environment_with_dosbox(context.env, dosbox) : context.env;
-  const std::string filecfg_path = locate_filecfg(env);
+  // The area file the variables choose; an AREAFILE line may name another.
+  const AreaFile chained_area_file = choose_area_file(RunSettings{}, env);
   std::vector<std::optional<std::string>> refused(3);
   refused[1] = judge.see(map_dos_path(control.name, env));
-  if (!refused[1]) refused[2] = judge.see(map_dos_path(filecfg_path, env));
+  if (!refused[1]) refused[2] = judge.see(map_dos_path(chained_area_file.dos_path, env));
   BoardIdentity identity = judge.decide();
   for (std::size_t i = 0; i < refused.size(); ++i) {
     if (!refused[i] && i < identity.refused.size()) refused[i] = identity.refused[i];
@@ -274,6 +278,20 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   if (settings.file_specs.count() == 0) {
     console.warning("Warning: No FILESPECS in the control file; no file is counted.");
   }
+  // The file AREAFILE names is judged now that the control file has named
+  // it, before it is opened; a root run may take its owner's identity here.
+  AreaFile area_file = chained_area_file;
+  std::optional<std::string> area_file_refused = refused[2];
+  if (!settings.area_file.empty()) {
+    area_file = choose_area_file(settings, env);
+    BoardIdentity late = judge.see_named(map_dos_path(area_file.dos_path, env));
+    if (late.failed_user) {
+      console.warning("Error: cannot run as " + shown_text(*late.failed_user) + ".");
+      return ExitCode::kFile;
+    }
+    if (late.notice) console.warning(shown_text(*late.notice));
+    area_file_refused = late.refused.empty() ? std::nullopt : late.refused[0];
+  }
 
   AreaTable table;
   table.entries.reserve(AreaTable::kCapacity);
@@ -285,13 +303,13 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   if (options.check) {
     visitor = [&dry_run](std::uint32_t n, const FileAreaRecord& r) { dry_run.see(n, r); };
   }
-  DryRunInputs inputs{env,         filecfg_path, std::move(notes), context.utf8, context.env,
+  DryRunInputs inputs{env,         area_file, std::move(notes), context.utf8, context.env,
                       dosbox_file, dosbox};
   // The drives and QUICK first: when the area file cannot be opened, they
   // say where its path came from.
   if (options.check) DryRun::report_sources(inputs, context.standard_output);
-  if (StageResult r = read_file_areas(settings, AreaFile{filecfg_path}, env, console, table,
-                                      visitor, refused[2])) {
+  if (StageResult r =
+          read_file_areas(settings, area_file, env, console, table, visitor, area_file_refused)) {
     return end_with(*r, context);
   }
   if (options.check) {
@@ -338,7 +356,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   }
   console.write("\r\nBuilding Bulletin Files...");
   StampTexts stamp = stamp_texts(instant);
-  BulletinData data{settings, table, tally, stamp.bulletin, stamp.iso8601};
+  BulletinData data{settings, table, tally, stamp.bulletin, stamp.iso8601, area_file};
   // Both bulletins under one hold of their folder's lock: a second run at
   // once waits for this one. The lock goes with the writer.
   FileWriter writer(context.file_wait);

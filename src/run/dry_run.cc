@@ -65,15 +65,35 @@ void report_drives(const DryRunInputs& inputs, Output& out) {
     any = true;
   }
   if (!any) out.write("  none mapped (set TALVENOR_DRIVE_C and the like, or --dosbox=FILE)\n");
-  std::optional<std::string> quick = environment("QUICK");
-  if (quick) {
-    out.write("QUICK is " + shown_dos(*quick, inputs.utf8) + " (the environment)");
-  } else if (const DosboxVariable* set = inputs.dosbox.variable("QUICK")) {
-    out.write("QUICK is " + shown_dos(set->value, inputs.utf8) + " (" + from_file(set->line) + ")");
-  } else {
-    out.write("QUICK is not set");
+  // QUICK, and RA and PROBOARD where they are set, each with its source.
+  const AreaFile& area_file = inputs.area_file;
+  for (std::string_view name : area_file_variables()) {
+    std::string text = std::string(name) + " is ";
+    if (std::optional<std::string> own = environment(name)) {
+      text += shown_dos(*own, inputs.utf8) + " (the environment)";
+    } else if (const DosboxVariable* set = inputs.dosbox.variable(name)) {
+      text += shown_dos(set->value, inputs.utf8) + " (" + from_file(set->line) + ")";
+    } else if (name == "QUICK") {
+      text += "not set";
+    } else {
+      continue;
+    }
+    out.write(text);
+    // FILECFG.DAT found by QUICK or in the current folder is named on
+    // QUICK's line, as it always was.
+    if (name == "QUICK" && !area_file.named_by_control_file &&
+        area_file.layout == &kQuickbbsLayout) {
+      out.write(": FILECFG.DAT is " + shown_dos(area_file.dos_path, inputs.utf8));
+    }
+    out.write("\n");
   }
-  out.write(": FILECFG.DAT is " + shown_dos(inputs.filecfg_path, inputs.utf8) + "\n");
+  if (area_file.named_by_control_file || area_file.layout != &kQuickbbsLayout) {
+    const AreaLayout& layout = *area_file.layout;
+    out.write("Area file: " + shown_dos(area_file.dos_path, inputs.utf8) + ", " +
+              std::string(layout.board_name) + " " + std::string(layout.file_name) + " (" +
+              std::to_string(layout.record_size) + "-byte records), chosen by " +
+              area_file.chosen_by + "\n");
+  }
 }
 
 void report_settings(const RunSettings& settings, const DryRunInputs& inputs, Output& out) {

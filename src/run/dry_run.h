@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "areas/area_reader.h"
 #include "areas/area_record.h"
 #include "areas/area_table.h"
 #include "control/control_file.h"
@@ -20,7 +21,7 @@ namespace talvenor {
 // What the report shows beside the records.
 struct DryRunInputs {
   const EnvLookup& env;        // the one the run uses
-  std::string filecfg_path;    // the DOS path of FILECFG.DAT
+  AreaFile area_file;          // the board's area file and what chose it
   ControlNotes control_notes;  // see ControlTextReader
   bool utf8 = false;           // show DOS texts as their code page 437 characters in UTF-8
   // Where the drives come from: the process's environment, and the DOSBox

@@ -44,7 +44,7 @@ TEST(DryRun, OneLinePerRecordAndDirectory) {
   StringOutput out;
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});
   DryRunInputs inputs{env,
-                      "FILECFG.DAT",
+                      AreaFile{"FILECFG.DAT"},
                       {{"Line 3: FILESPEC *.ARJ is no keyword; the line is passed over."}},
                       true};
   DryRun::report_sources(inputs, out);
