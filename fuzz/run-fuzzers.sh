@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(control_file filecfg dos_match group_digits dosbox_config dosbox_names description_list)
+[ ${#targets[@]} -gt 0 ] || targets=(control_file filecfg dos_match group_digits dosbox_config dosbox_names
+                                 description_list text_codes command_line host_values entry_finder
+                                 case_resolution)
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTALVENOR_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null

@@ -15,6 +15,7 @@
 #include "host/files.h"
 #include "host/folder_budget.h"
 #include "host/folder_slots_linux.h"
+#include "host/host_case_linux.h"
 #include "host/host_path.h"
 #include "host/slow_store.h"
 #include "host/work_pool.h"
@@ -45,6 +46,18 @@ bool for_each_name(const std::string& dir, Each each) {
 }
 
 }  // namespace
+
+const HostFolderView& host_file_system() {
+  static const HostFolderView view{
+      [](const std::string& path) { return exists(path); },
+      [](const std::string& folder, const std::function<void(std::string_view)>& each) {
+        return for_each_name(folder, [&](std::string_view name) {
+          each(name);
+          return true;
+        });
+      }};
+  return view;
+}
 
 const char kHostSeparator = '/';
 
@@ -112,10 +125,11 @@ PathOnTheWay split_host_path(std::string_view host_path) {
   return path;
 }
 
-// Step 3 for many host paths at once (nullopt: a path that cannot be
-// reached stays so).
+}  // namespace
+
 std::vector<std::optional<std::string>> resolve_host_paths(
-    const std::vector<std::optional<std::string>>& host_paths, WorkPool* pool, SlowStore& store) {
+    const HostFolderView& view, const std::vector<std::optional<std::string>>& host_paths,
+    WorkPool* pool, SlowStore& store) {
   std::vector<std::optional<PathOnTheWay>> paths;
   paths.reserve(host_paths.size());
   for (const std::optional<std::string>& host : host_paths) {
@@ -148,7 +162,7 @@ std::vector<std::optional<std::string>> resolve_host_paths(
     std::vector<char> found_as_written(keys.size(), 0);
     for_each_index_paced(keys.size(), keys.front()->first.first, pool, store, [&](std::size_t i) {
       const auto& [parent, name] = keys[i]->first;
-      found_as_written[i] = exists(parent + name) ? 1 : 0;
+      found_as_written[i] = view.exists(parent + name) ? 1 : 0;
     });
     std::map<std::string, std::vector<std::size_t>> to_search;
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -170,10 +184,7 @@ std::vector<std::optional<std::string>> resolve_host_paths(
       names.reserve(wanted.size());
       for (std::size_t i : wanted) names.push_back(keys[i]->first.second);
       FolderEntryFinder finder(names);
-      for_each_name(folder, [&](std::string_view entry) {
-        finder.see(entry);
-        return true;
-      });
+      view.list(folder, [&](std::string_view entry) { finder.see(entry); });
       for (std::size_t i : wanted) {
         // Not found at all: the name stays as written.
         keys[i]->second = finder.found(keys[i]->first.second).value_or(keys[i]->first.second);
@@ -202,8 +213,6 @@ std::vector<std::optional<std::string>> resolve_host_paths(
   return out;
 }
 
-}  // namespace
-
 std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
                                                           const EnvLookup& env, WorkPool* pool,
                                                           SlowStore* store) {
@@ -211,12 +220,13 @@ std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std:
   host_paths.reserve(dos_paths.size());
   for (const std::string& dos_path : dos_paths) host_paths.push_back(map_dos_path(dos_path, env));
   SlowStore own_store;
-  return resolve_host_paths(host_paths, pool, store != nullptr ? *store : own_store);
+  return resolve_host_paths(host_file_system(), host_paths, pool,
+                            store != nullptr ? *store : own_store);
 }
 
 std::string resolve_host_case(std::string_view host_path) {
   SlowStore store;
-  return *resolve_host_paths({std::string(host_path)}, nullptr, store).front();
+  return *resolve_host_paths(host_file_system(), {std::string(host_path)}, nullptr, store).front();
 }
 
 }  // namespace talvenor
