@@ -60,6 +60,9 @@ std::string resolve_dot_components(std::string_view dos_path) {
     out += part;
     first = false;
   };
+  // A path without a drive or root never gains one: a first component
+  // such as "D:" keeps a ".\" before it.
+  if (!rooted && leading_up == 0 && !kept.empty() && dos_drive_letter(kept.front())) add(".");
   for (std::size_t i = 0; i < leading_up; ++i) add("..");
   for (std::string_view part : kept) add(part);
   if (trailing && !first) out += '\\';

@@ -44,6 +44,9 @@ TEST(DosPath, ResolvesDotComponentsInTheText) {
       // Without a drive or root, the ".." a path begins with stays.
       {"..\\..\\A\\..\\B", "..\\..\\B"},
       {"A\\..", "."},
+      // A first component that would read as a drive keeps the ".\" before it.
+      {".\\d:\\x", ".\\d:\\x"},
+      {"A\\..\\C:X\\.", ".\\C:X"},
       // Without "." or "..", the text is kept as it is.
       {"C:\\BIG\\\\X\\", "C:\\BIG\\\\X\\"},
       {"C:\\...\\.X\\X.", "C:\\...\\.X\\X."},
