@@ -2,7 +2,8 @@
 // composed from them, each against a plain model of its rule: the input
 // holds, NUL-separated, a DOS path, a TALVENOR_DRIVE_X value (X from the
 // path's first byte), a QUICK value and a SOURCE_DATE_EPOCH value.
-// - map_dos_path: "X:" is the drive's folder when set and not empty (one
+// - map_dos_path: "." and ".." taken out of the text first (checked for
+//   what is left); then "X:" is the drive's folder when set and not empty (one
 //   separator between it and the rest), else no host path; every '\' is
 //   '/'.
 // - locate_filecfg: QUICK upper-cased, a '\' added where missing, then
@@ -77,7 +78,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (quick) vars["QUICK"] = *quick;
   EnvLookup env = fixed_environment(vars);
 
-  FUZZ_CHECK(map_dos_path(dos, env) == model_host_path(dos, letter, folder));
+  // "." and ".." are taken out in the text first: what is left has no
+  // "." (but is "." for nothing left, and keeps a ".\" that stops its
+  // first component from reading as a drive) and, after its root or drive, no
+  // ".."; only a path without either
+  // begins with ".." steps; the drive stays; a second pass changes nothing.
+  const std::string dots = resolve_dot_components(dos);
+  FUZZ_CHECK(resolve_dot_components(dots) == dots);
+  bool drive = dos_drive_letter(dos).has_value();
+  FUZZ_CHECK(dos_drive_letter(dots).has_value() == drive);
+  FUZZ_CHECK(!drive || dots.substr(0, 2) == dos.substr(0, 2));
+  bool rooted = drive || dos.starts_with('\\') || dos.starts_with('/');
+  bool past_leading = rooted;
+  std::string_view rest = std::string_view(dots).substr(drive ? 2 : 0);
+  // A ".\" kept before a first component that would read as a drive.
+  if (!rooted && rest.starts_with(".\\") && dos_drive_letter(rest.substr(2))) rest.remove_prefix(2);
+  while (!rest.empty() && dots != ".") {
+    std::size_t end = rest.find_first_of("\\/");
+    std::string_view part = rest.substr(0, end);
+    FUZZ_CHECK(part != ".");
+    if (part == "..") FUZZ_CHECK(!past_leading);
+    if (!part.empty() && part != "..") past_leading = true;
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  FUZZ_CHECK(map_dos_path(dos, env) == model_host_path(dots, letter, folder));
   FUZZ_CHECK(host_path_text(dos) == slashes(dos));
 
   std::string filecfg = "FILECFG.DAT";
