@@ -53,16 +53,23 @@ std::string compose_html_page(const BulletinData& data) {
   out += "<title>";
   append_text(out, s.title.empty() ? std::string("File Areas Statistics") : s.title);
   out += "</title>\n<style>\n";
-  // The cells stay exact at any width: on a narrow screen the bulletin
-  // scrolls sideways inside the page rather than pushing its columns off it.
-  out += ":root { color-scheme: dark; }\n";
-  out += "body { margin: 0; padding: 1em; background: ";
+  // The 80 columns fit the screen's width: 16 px characters where there is
+  // room, smaller ones on a narrow screen (a phone), so that no column is
+  // pushed off to the right. A monospace cell is 0.6 em wide; 50 em for 80
+  // columns leaves room for a font a little wider. The width is the page's
+  // own (cqi, its container's) where the browser knows it, else the
+  // window's less the padding; a font wider still scrolls inside the page.
+  // The background is the root's: a container's own would not reach the
+  // rest of the window.
+  out += ":root { color-scheme: dark; background: ";
   out += kPalette[background];
   out += "; }\n";
+  out += "body { margin: 0; padding: 16px; container-type: inline-size; }\n";
   out +=
       "pre { margin: 0; overflow-x: auto; max-width: 100%; "
       "font-family: \"Perfect DOS VGA 437\", \"Courier New\", monospace; "
-      "font-size: 16px; line-height: 20px; }\n";
+      "font-size: min(16px, calc((100vw - 32px) / 50)); font-size: min(16px, calc(100cqi / 50)); "
+      "line-height: 1.25; }\n";
   for (std::size_t i = 0; i < 16; ++i) {
     out += ".f" + std::to_string(i) + " { color: " + kPalette[i] + "; }\n";
   }

@@ -11,7 +11,12 @@ With --headless, Chromium takes a screenshot and dumps the page's DOM:
 - the text of the <pre>, line for line, equals the plain bulletin's lines
   after code page 437 to UTF-8 (blanks at either end aside: the ANSI
   bulletin centres with the larger margin first, the plain one with the
-  smaller).
+  smaller);
+- the page fits the screen's width: in windows of 1280 x 800, 390 x 844
+  (a phone) and 360 x 640 neither the page nor its bulletin scrolls
+  sideways, the characters are 16 px where there is room and smaller on
+  the phones, and on the 390 px screenshot the percent column of an area
+  row shows at the right of the screen.
 Exit code 77 when no Chromium is found (CTest's SKIP_RETURN_CODE).
 """
 
@@ -33,7 +38,8 @@ import check_json  # noqa: E402  (the same demo board)
 
 VGA = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
        "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"]
-PADDING, LINE = 16, 20  # body padding and line height of the page's CSS, in pixels
+PADDING, LINE = 16, 20  # body padding and line height (16 px characters), in pixels
+WINDOWS = ((1280, 800), (390, 844), (360, 640))  # width, height
 
 
 def read_png(path):
@@ -136,22 +142,31 @@ def main():
                  "--user-data-dir=" + os.path.join(root, "profile")]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             flags.append("--no-sandbox")  # Chromium will not start as root without it
-        subprocess.run(flags + ["--window-size=1000,800", "--screenshot=" + shot,
+        subprocess.run(flags + ["--window-size=1280,800", "--screenshot=" + shot,
+                                "file://" + page], check=True, capture_output=True, timeout=120)
+        phone_shot = os.path.join(root, "phone.png")
+        subprocess.run(flags + ["--window-size=390,844", "--screenshot=" + phone_shot,
                                 "file://" + page], check=True, capture_output=True, timeout=120)
         dom = subprocess.run(flags + ["--dump-dom", "file://" + page], check=True,
                              capture_output=True, timeout=120).stdout.decode("utf-8")
-        # At phone width the page itself must not be wider than the screen:
-        # the bulletin scrolls sideways inside it. A frame of 400 px measures
-        # it, and the measure lands in the dumped DOM.
+        # In every window the page must be no wider than the screen and its
+        # bulletin no wider than the page: frames of each size measure them,
+        # and the measures land in the dumped DOM.
         probe = os.path.join(root, "probe.html")
+        frames = "".join('<iframe id="f%d" src="file://%s" width="%d" height="%d"></iframe>' %
+                         (i, page, w, h) for i, (w, h) in enumerate(WINDOWS))
         with open(probe, "w") as f:
-            f.write('<!DOCTYPE html><html><body><iframe id="f" src="file://%s" width="400" '
-                    'height="700"></iframe><p id="out">none</p><script>'
-                    'document.getElementById("f").onload = function () {'
-                    ' var d = this.contentDocument; var pre = d.querySelector("pre");'
-                    ' document.getElementById("out").textContent = "page " +'
-                    ' d.documentElement.scrollWidth + " pre " + pre.clientWidth + " of " +'
-                    ' pre.scrollWidth; };</script></body></html>' % page)
+            f.write('<!DOCTYPE html><html><body>%s<pre id="out"></pre><script>'
+                    'window.onload = function () { var out = "";'
+                    ' for (var i = 0; i < %d; i++) {'
+                    '  var d = document.getElementById("f" + i).contentDocument;'
+                    '  var pre = d.querySelector("pre");'
+                    '  out += "window " + i + ": page " + d.documentElement.scrollWidth +'
+                    '   " pre " + pre.clientWidth + " of " + pre.scrollWidth + " font " +'
+                    '   getComputedStyle(pre).fontSize + " line " +'
+                    '   getComputedStyle(pre).lineHeight + "\\n"; }'
+                    ' document.getElementById("out").textContent = out; };'
+                    '</script></body></html>' % (frames, len(WINDOWS)))
         measured = subprocess.run(flags + ["--allow-file-access-from-files",
                                            "--virtual-time-budget=5000", "--dump-dom",
                                            "file://" + probe], check=True, capture_output=True,
@@ -167,12 +182,37 @@ def main():
             count = pixels_of(rows, line, rgb(VGA[colour]))
             if count < 20:
                 failures.append("%s: %d pixels of %s" % (what, count, VGA[colour]))
-        m = re.search(r'<p id="out">page (\d+) pre (\d+) of (\d+)</p>', measured)
-        if not m:
-            failures.append("the 400 px frame could not be measured")
-        elif int(m.group(1)) > 400 or int(m.group(2)) > 400 or int(m.group(3)) <= int(m.group(2)):
-            failures.append("at 400 px the page is %s px wide; its bulletin shows %s of %s px" %
-                            m.groups())
+        measures = re.findall(r"window (\d+): page (\d+) pre (\d+) of (\d+) font ([0-9.]+)px "
+                              r"line ([0-9.]+)px", measured)
+        if len(measures) != len(WINDOWS):
+            failures.append("the windows could not be measured: %r" % measured[-500:])
+            measures = []
+        line_heights = {}
+        for i, page_width, pre_width, pre_scroll, font, line_height in measures:
+            width_of = WINDOWS[int(i)][0]
+            what = "at %d x %d" % WINDOWS[int(i)]
+            if int(page_width) > width_of or int(pre_scroll) > int(pre_width):
+                failures.append("%s the page is %s px wide; its bulletin shows %s of %s px" %
+                                (what, page_width, pre_width, pre_scroll))
+            if width_of >= 1000 and float(font) != 16:
+                failures.append("%s the characters are %s px, not 16" % (what, font))
+            if width_of < 1000 and not 4 <= float(font) < 16:
+                failures.append("%s the characters are %s px: not scaled down" % (what, font))
+            line_heights[WINDOWS[int(i)]] = float(line_height)
+        # On the phone the percent column (COLOR10 10, light green) of area
+        # 1's row shows in the right quarter of the screen, not off to the
+        # right of it. Characters this small are all edge, so a pixel counts
+        # by its hue: green well above red and blue.
+        phone_width, phone_height, phone_rows = read_png(phone_shot)
+        if (390, 844) in line_heights:
+            band = line_heights[(390, 844)]
+            top = PADDING + band * 8
+            count = sum(1 for y in range(int(top), int(top + band) + 1)
+                        for r, g, b in phone_rows[y][phone_width * 3 // 4:]
+                        if g > 60 and g > 2 * r and g > 2 * b)
+            if count < 10:
+                failures.append("at 390 x 844 the right of area 1's row has %d pixels of its "
+                                "percent colour" % count)
         if 'aria-hidden="true">' not in dom or "color-scheme: dark" not in dom:
             failures.append("the rules are not hidden from screen readers, or no dark scheme")
         corner = rows[height - 5][width - 5]
@@ -189,8 +229,9 @@ def main():
         if failures:
             print("FAIL\n" + "\n".join(failures))
             return 1
-        print("ok: %d lines; rule, title, number column and background as expected; at 400 px: "
-              "%s" % (len(shown), m.group(0)))
+        print("ok: %d lines; rule, title, number column and background as expected; %s" %
+              (len(shown), "; ".join("%dx%d: page %s, pre %s of %s, %spx" %
+                                     (WINDOWS[int(m[0])] + m[1:5]) for m in measures)))
         return 0
     finally:
         shutil.rmtree(root, ignore_errors=True)
