@@ -127,10 +127,4 @@ std::string compose_ansi_bulletin(const BulletinData& data) {
   return out;
 }
 
-StageResult write_ansi_bulletin(const BulletinData& data, const EnvLookup& env,
-                                FileWriter& writer) {
-  return write_bulletin_file(data.settings.bulletin_path + ".ANS", compose_ansi_bulletin(data), env,
-                             writer);
-}
-
 }  // namespace talvenor

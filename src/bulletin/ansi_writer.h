@@ -18,7 +18,4 @@ std::vector<ColouredLine> coloured_bulletin_lines(const BulletinData& data);
 // The whole file, with CR LF line ends.
 std::string compose_ansi_bulletin(const BulletinData& data);
 
-// Writes `bulletin_path` followed by ".ANS", as write_plain_bulletin does.
-StageResult write_ansi_bulletin(const BulletinData& data, const EnvLookup& env, FileWriter& writer);
-
 }  // namespace talvenor

@@ -1,8 +1,11 @@
 #include "bulletin/bulletin_parts.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "bulletin/number_format.h"
+#include "bulletin/outputs.h"
 #include "dos/dos_path.h"
 #include "dos/shown_text.h"
 #include "host/file_replace.h"
@@ -48,23 +51,29 @@ std::string plain_totals_text(const BulletinData& data) {
 
 std::string footer_text() { return std::string(kFooterStart) + "  " + kMakersNotice; }
 
-std::vector<std::string> bulletin_file_names(const RunSettings& settings) {
-  std::vector<std::string> names = {settings.bulletin_path + ".ASC",
-                                    settings.bulletin_path + ".ANS"};
-  if (!settings.html_path.empty()) names.push_back(settings.html_path);
-  if (!settings.json_path.empty()) names.push_back(settings.json_path);
-  return names;
+OutputPlace place_output(const std::string& dos_name, const EnvLookup& env) {
+  OutputPlace place;
+  if (!names_creatable_file(dos_name)) {
+    place.names_no_file = true;
+  } else if (std::optional<std::string> host = resolve_dos_path(dos_name, env)) {
+    place.host = std::move(host);
+  } else {
+    place.unmapped_reason = unmapped_drive_reason(dos_name, env);
+  }
+  return place;
 }
 
 StageResult wait_for_bulletin_files(const RunSettings& settings, const EnvLookup& env,
                                     FileWriter& writer) {
   std::vector<std::string> dos_names;
   std::vector<std::string> host_paths;
-  for (const std::string& dos_name : bulletin_file_names(settings)) {
-    if (!names_creatable_file(dos_name)) continue;
-    if (std::optional<std::string> host = resolve_dos_path(dos_name, env)) {
-      dos_names.push_back(dos_name);
-      host_paths.push_back(*host);
+  for (const OutputFile& output : output_files()) {
+    std::optional<std::string> dos_name = output_name(output, settings);
+    if (!dos_name) continue;
+    OutputPlace place = place_output(*dos_name, env);
+    if (place.host) {
+      dos_names.push_back(*dos_name);
+      host_paths.push_back(*place.host);
     }
   }
   std::optional<HeldFile> held = writer.wait_until_replaceable(host_paths);
@@ -76,12 +85,13 @@ StageResult wait_for_bulletin_files(const RunSettings& settings, const EnvLookup
 StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,
                                 const EnvLookup& env, FileWriter& writer) {
   ReplaceResult result{ReplaceStatus::kOpenError, {}};
-  if (!names_creatable_file(dos_name)) {
+  OutputPlace place = place_output(dos_name, env);
+  if (place.host) {
+    result = writer.replace(*place.host, contents);
+  } else if (place.names_no_file) {
     result.reason = dos_name + " names no file (an empty name, or a wildcard in it)";
-  } else if (std::optional<std::string> host = resolve_dos_path(dos_name, env)) {
-    result = writer.replace(*host, contents);
   } else {
-    result.reason = unmapped_drive_reason(dos_name, env);
+    result.reason = place.unmapped_reason;
   }
   switch (result.status) {
     case ReplaceStatus::kOk:

@@ -1,6 +1,7 @@
 // Texts and fields shared by the plain and the ANSI bulletin writers.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +53,14 @@ std::string plain_totals_text(const BulletinData& data);
 
 std::string footer_text();
 
-// The DOS names of the files a run writes, in the order it writes them:
-// PATH.ASC, PATH.ANS, then HTMLPATH and JSONPATH where they are set.
-std::vector<std::string> bulletin_file_names(const RunSettings& settings);
+// Where the output file `dos_name` goes: its host path, or why it can go
+// nowhere.
+struct OutputPlace {
+  std::optional<std::string> host;
+  bool names_no_file = false;   // an empty name, or a wildcard in it
+  std::string unmapped_reason;  // otherwise, without a host path: its drive
+};
+OutputPlace place_output(const std::string& dos_name, const EnvLookup& env);
 
 // Before the first file of the run is written: waits while another program
 // holds any of them open (FileWriter::wait_until_replaceable), so that the

@@ -3,6 +3,7 @@
 #include "bulletin/ansi_writer.h"
 #include "bulletin/html_writer.h"
 #include "bulletin/json_writer.h"
+#include "bulletin/outputs.h"
 #include "bulletin/plain_writer.h"
 #include "control/load_settings.h"
 #include "temp_tree.h"
@@ -161,6 +162,15 @@ TEST(Bulletins, EveryAnsiLineShows79ColumnsAndResetsOnceAtTheEnd) {
   EXPECT_EQ(plain[8], " Area 0" + std::string(30, ' ') + "99,999,999     4,294,967,295       0.50");
 }
 
+// The run's writing of the output of `extension` (".ASC", ".ANS").
+StageResult write_bulletin(std::string_view extension, const BulletinData& data,
+                           const EnvLookup& env, FileWriter& writer) {
+  for (const OutputFile& output : output_files()) {
+    if (output.extension == extension) return write_output(output, data, env, writer);
+  }
+  return std::nullopt;
+}
+
 TEST(BulletinFiles, WrittenThroughTheDosPathLayer) {
   testing::TempTree tree;
   tree.file("c/txt/weekly.asc", "old plain bulletin, much longer than nothing");
@@ -168,14 +178,14 @@ TEST(BulletinFiles, WrittenThroughTheDosPathLayer) {
   f.add("A", 1, 1);
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});
   FileWriter writer;
-  EXPECT_FALSE(write_plain_bulletin(f.data(), env, writer).has_value());
-  EXPECT_FALSE(write_ansi_bulletin(f.data(), env, writer).has_value());
+  EXPECT_FALSE(write_bulletin(".ASC", f.data(), env, writer).has_value());
+  EXPECT_FALSE(write_bulletin(".ANS", f.data(), env, writer).has_value());
   EXPECT_EQ(tree.read("c/txt/weekly.asc"), compose_plain_bulletin(f.data()));
   EXPECT_EQ(tree.read("c/txt/WEEKLY.ANS"), compose_ansi_bulletin(f.data()));
 
   Fixture missing("PATH C:\\NODIR\\WEEKLY\n");
   missing.add("A", 1, 1);
-  StageResult r = write_plain_bulletin(missing.data(), env, writer);
+  StageResult r = write_bulletin(".ASC", missing.data(), env, writer);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->code, ExitCode::kFile);
   EXPECT_EQ(r->route, Route::kStdout);
@@ -183,7 +193,7 @@ TEST(BulletinFiles, WrittenThroughTheDosPathLayer) {
 
   Fixture unmapped("PATH Q:\\WEEKLY\n");
   unmapped.add("A", 1, 1);
-  r = write_ansi_bulletin(unmapped.data(), env, writer);
+  r = write_bulletin(".ANS", unmapped.data(), env, writer);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->text, "Open error on Q:\\WEEKLY.ANS.\n");
 }

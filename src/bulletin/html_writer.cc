@@ -96,10 +96,4 @@ std::string compose_html_page(const BulletinData& data) {
   return out;
 }
 
-StageResult write_html_page(const BulletinData& data, const EnvLookup& env, FileWriter& writer) {
-  if (data.settings.html_path.empty()) return std::nullopt;
-  return bulletin_parts::write_bulletin_file(data.settings.html_path, compose_html_page(data), env,
-                                             writer);
-}
-
 }  // namespace talvenor

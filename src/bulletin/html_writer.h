@@ -15,8 +15,4 @@ namespace talvenor {
 // BACKGROUND colour, code page 437 as Unicode, as text in a <pre>.
 std::string compose_html_page(const BulletinData& data);
 
-// Writes HTMLPATH as the bulletins are written; nothing when the keyword
-// was not given.
-StageResult write_html_page(const BulletinData& data, const EnvLookup& env, FileWriter& writer);
-
 }  // namespace talvenor

@@ -88,10 +88,4 @@ std::string compose_json_record(const BulletinData& data) {
   return out;
 }
 
-StageResult write_json_record(const BulletinData& data, const EnvLookup& env, FileWriter& writer) {
-  if (data.settings.json_path.empty()) return std::nullopt;
-  return bulletin_parts::write_bulletin_file(data.settings.json_path, compose_json_record(data),
-                                             env, writer);
-}
-
 }  // namespace talvenor

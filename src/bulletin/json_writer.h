@@ -13,8 +13,4 @@ namespace talvenor {
 // The census as JSON (docs/WEB.md has its schema), UTF-8.
 std::string compose_json_record(const BulletinData& data);
 
-// Writes JSONPATH as the bulletins are written; nothing when the keyword
-// was not given.
-StageResult write_json_record(const BulletinData& data, const EnvLookup& env, FileWriter& writer);
-
 }  // namespace talvenor

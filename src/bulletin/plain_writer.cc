@@ -60,10 +60,4 @@ std::string compose_plain_bulletin(const BulletinData& data) {
   return out;
 }
 
-StageResult write_plain_bulletin(const BulletinData& data, const EnvLookup& env,
-                                 FileWriter& writer) {
-  return write_bulletin_file(data.settings.bulletin_path + ".ASC", compose_plain_bulletin(data),
-                             env, writer);
-}
-
 }  // namespace talvenor

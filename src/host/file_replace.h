@@ -115,9 +115,6 @@ class FileWriter {
 // reason when not.
 std::optional<std::string> cannot_replace(const std::string& path);
 
-// One file replaced by a writer of its own.
-ReplaceStatus replace_file(const std::string& path, std::string_view contents);
-
 // Removes the temporary file being written, if any. Async-signal-safe: for
 // the handlers of SIGINT, SIGTERM and SIGHUP.
 void remove_pending_temporary() noexcept;

@@ -407,11 +407,6 @@ std::optional<std::string> cannot_replace(const std::string& path) {
   return std::nullopt;
 }
 
-ReplaceStatus replace_file(const std::string& path, std::string_view contents) {
-  FileWriter writer;
-  return writer.replace(path, contents).status;
-}
-
 void remove_pending_temporary() noexcept {
   if (g_pending) ::unlinkat(g_pending_folder, g_pending_name, 0);
 }

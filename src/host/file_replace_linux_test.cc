@@ -11,10 +11,13 @@
 
 #include "host/file_replace.h"
 #include "host/folder_slots_linux.h"
+#include "replace_file.h"
 #include "temp_tree.h"
 
 namespace talvenor {
 namespace {
+
+using testing::replace_file;
 
 mode_t mode_of(const std::string& path) {
   struct stat st;

@@ -315,11 +315,6 @@ std::optional<std::string> cannot_replace(const std::string& path) {
   return std::nullopt;
 }
 
-ReplaceStatus replace_file(const std::string& path, std::string_view contents) {
-  FileWriter writer;
-  return writer.replace(path, contents).status;
-}
-
 HANDLE create_pending_temporary(const std::wstring& path) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -6,10 +6,13 @@
 #include "host/files.h"
 #include "host/host_path.h"
 #include "host/wide_windows.h"
+#include "replace_file.h"
 #include "temp_tree.h"
 
 namespace talvenor {
 namespace {
+
+using testing::replace_file;
 
 TEST(DosPath, WindowsForms) {
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", "D:\\BBS"}});

@@ -4,11 +4,8 @@
 #include <string_view>
 
 #include "areas/area_reader.h"
-#include "bulletin/ansi_writer.h"
 #include "bulletin/bulletin_parts.h"
-#include "bulletin/html_writer.h"
-#include "bulletin/json_writer.h"
-#include "bulletin/plain_writer.h"
+#include "bulletin/outputs.h"
 #include "bulletin/timestamp.h"
 #include "census/census.h"
 #include "common/run_instant.h"
@@ -365,10 +362,9 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   if (StageResult r = bulletin_parts::wait_for_bulletin_files(settings, env, writer)) {
     return end_with(*r, context);
   }
-  if (StageResult r = write_plain_bulletin(data, env, writer)) return end_with(*r, context);
-  if (StageResult r = write_ansi_bulletin(data, env, writer)) return end_with(*r, context);
-  if (StageResult r = write_html_page(data, env, writer)) return end_with(*r, context);
-  if (StageResult r = write_json_record(data, env, writer)) return end_with(*r, context);
+  for (const OutputFile& output : output_files()) {
+    if (StageResult r = write_output(output, data, env, writer)) return end_with(*r, context);
+  }
   console.write("Done.\r\n");
   return ExitCode::kSuccess;
 }

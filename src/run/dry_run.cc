@@ -2,6 +2,7 @@
 
 #include "areas/area_selection.h"
 #include "bulletin/bulletin_parts.h"
+#include "bulletin/outputs.h"
 #include "census/census.h"
 #include "dos/cp437.h"
 #include "dos/dos_path.h"
@@ -98,15 +99,17 @@ void report_drives(const DryRunInputs& inputs, Output& out) {
 
 void report_settings(const RunSettings& settings, const DryRunInputs& inputs, Output& out) {
   out.write("Settings:\n");
-  out.write("  PATH " + shown_dos(settings.bulletin_path, inputs.utf8) + "\n");
-  out.write("  HTMLPATH " +
-            (settings.html_path.empty() ? std::string("(none)")
-                                        : shown_dos(settings.html_path, inputs.utf8)) +
-            "\n");
-  out.write("  JSONPATH " +
-            (settings.json_path.empty() ? std::string("(none)")
-                                        : shown_dos(settings.json_path, inputs.utf8)) +
-            "\n");
+  // Each setting that names an output, once.
+  std::string_view shown_keyword;
+  for (const OutputFile& output : output_files()) {
+    if (output.keyword == shown_keyword) continue;
+    shown_keyword = output.keyword;
+    const std::string& value = settings.*output.setting;
+    out.write(
+        "  " + std::string(output.keyword) + " " +
+        (output.when_set && value.empty() ? std::string("(none)") : shown_dos(value, inputs.utf8)) +
+        "\n");
+  }
   out.write("  TITLE " + shown_dos(settings.title, inputs.utf8) + "\n");
   std::string patterns = "  FILESPECS";
   for (const std::string& pattern : settings.file_specs.specs) {
@@ -139,16 +142,19 @@ void report_settings(const RunSettings& settings, const DryRunInputs& inputs, Ou
 std::size_t report_outputs(const RunSettings& settings, const DryRunInputs& inputs, Output& out) {
   out.write("Files written:\n");
   std::size_t unwritable = 0;
-  for (const std::string& dos_name : bulletin_parts::bulletin_file_names(settings)) {
-    std::string text = "  " + shown_dos(dos_name, inputs.utf8);
+  for (const OutputFile& output : output_files()) {
+    std::optional<std::string> dos_name = output_name(output, settings);
+    if (!dos_name) continue;
+    std::string text = "  " + shown_dos(*dos_name, inputs.utf8);
     std::optional<std::string> reason;
-    if (!names_creatable_file(dos_name)) {
+    bulletin_parts::OutputPlace place = bulletin_parts::place_output(*dos_name, inputs.env);
+    if (place.host) {
+      text += " is " + shown_text(*place.host);
+      reason = cannot_replace(*place.host);
+    } else if (place.names_no_file) {
       reason = "its name names no file";
-    } else if (std::optional<std::string> host = resolve_dos_path(dos_name, inputs.env)) {
-      text += " is " + shown_text(*host);
-      reason = cannot_replace(*host);
     } else {
-      reason = unmapped_drive_reason(dos_name, inputs.env);
+      reason = place.unmapped_reason;
     }
     if (reason) {
       text += ": cannot be written (" + shown_text(*reason) + ")";
