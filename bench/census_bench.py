@@ -11,6 +11,9 @@ rounds (every command once per round, the order rotated each round):
   find       find DIR -mindepth 2 -maxdepth 2 -type f -printf '%s\\n' | awk
   du         du -sb DIR
   gdu        gdu -n -p -s -a DIR (Debian package gdu; uses every core)
+  before     --before BUILD: an earlier build's --jobs=1 and default (and
+             --jobs=64 on shares), in the same rounds, for a before/after
+             table from one run
 
 Warm: the tree on the machine's own file system, after one run of each
 command. Cold (--cold, needs root): the tree in an ext4 image attached with
@@ -86,6 +89,11 @@ def generate(root, areas, files, make_filecfg):
     open(stamp, "w").close()
 
 
+# An earlier build to run side by side with --talvenor (--before): its
+# commands are named "before --jobs=1" and "before (default)".
+BEFORE = None
+
+
 def commands_for(root, areas, talvenor, floor):
     files_dir = os.path.join(root, "c", "files")
     dirs = [os.path.join(files_dir, "area%03d" % a) for a in range(1, areas + 1)]
@@ -94,6 +102,9 @@ def commands_for(root, areas, talvenor, floor):
     for w in WORKERS:
         cmds["talvenor --jobs=%d" % w] = ([talvenor, "--quiet", "--jobs=%d" % w], run_dir)
     cmds["talvenor (default)"] = ([talvenor, "--quiet"], run_dir)
+    if BEFORE:
+        cmds["before --jobs=1"] = ([BEFORE, "--quiet", "--jobs=1"], run_dir)
+        cmds["before (default)"] = ([BEFORE, "--quiet"], run_dir)
     cmds["floor"] = ([floor] + dirs, root)
     cmds["find + awk"] = (["/bin/sh", "-c", "find %s -mindepth 2 -maxdepth 2 -type f "
                            "-printf '%%s\\n' | awk '{s+=$1} END {print NR, s}'" % files_dir],
@@ -267,7 +278,14 @@ def mounted_commands(mount, root, o, talvenor, floor, env, keep):
         if k in keep:
             chosen[k] = (argv, run_dir if k.startswith("talvenor") else cwd)
     chosen["talvenor --jobs=64"] = ([talvenor, "--quiet", "--jobs=64"], run_dir)
+    if BEFORE:
+        chosen["before --jobs=64"] = ([BEFORE, "--quiet", "--jobs=64"], run_dir)
     return board, chosen
+
+
+def builds():
+    """The builds a share's table has rows for: (row label, command prefix)."""
+    return [("", "talvenor")] + ([(", before", "before")] if BEFORE else [])
 
 
 def share_rows(o, talvenor, floor, make_filecfg, env, lines):
@@ -290,9 +308,9 @@ def share_rows(o, talvenor, floor, make_filecfg, env, lines):
         try:
             # One thread in all takes minutes at a few milliseconds a call:
             # those run once, and only at the shortest wait.
-            slow = {"talvenor --jobs=1", "floor", "find + awk", "du -sb"}
-            keep = {"talvenor (default)", "gdu -n"} | (slow - {"du -sb"}
-                                                       if latency <= o.slow_upto else set())
+            slow = {"talvenor --jobs=1", "before --jobs=1", "floor", "find + awk", "du -sb"}
+            keep = {"talvenor (default)", "before (default)", "gdu -n"} | (
+                slow - {"du -sb"} if latency <= o.slow_upto else set())
             board, chosen = mounted_commands(share.mount, root, o, talvenor, floor, env, keep)
             fast = {k: v for k, v in chosen.items() if k not in slow}
             medians, _ = measure(fast, board, o.rounds)
@@ -302,12 +320,13 @@ def share_rows(o, talvenor, floor, make_filecfg, env, lines):
             share.close()
         limit = share_limit(o.areas, 200, latency)
         cell = lambda k: "%.2f s" % medians[k] if k in medians else "-"
-        lines.append("| %d µs | %s | %s | %s | %s | %s | %s | %.2f s | %.2f | %.1f |" % (
-            latency, cell("talvenor (default)"), cell("talvenor --jobs=1"),
-            cell("talvenor --jobs=64"), cell("floor"), cell("find + awk"), cell("gdu -n"), limit,
-            medians["talvenor (default)"] / limit,
-            medians["gdu -n"] / medians["talvenor (default)"] if "gdu -n" in medians else 0))
-        print(lines[-1])
+        for label, build in builds():
+            lines.append("| %d µs%s | %s | %s | %s | %s | %s | %s | %.2f s | %.2f | %.1f |" % (
+                latency, label, cell(build + " (default)"), cell(build + " --jobs=1"),
+                cell(build + " --jobs=64"), cell("floor"), cell("find + awk"), cell("gdu -n"),
+                limit, medians[build + " (default)"] / limit,
+                medians["gdu -n"] / medians[build + " (default)"] if "gdu -n" in medians else 0))
+            print(lines[-1])
 
 
 class Sshfs:
@@ -361,18 +380,21 @@ def sshfs_rows(o, talvenor, floor, make_filecfg, env, lines):
     for cache in (False, True):
         share = Sshfs(root, os.path.join(o.dir, "sshfs-mount"), os.path.join(o.dir, "sshd"), cache)
         try:
-            keep = {"talvenor (default)", "talvenor --jobs=1", "floor", "find + awk", "gdu -n"}
+            keep = {"talvenor (default)", "talvenor --jobs=1", "before (default)",
+                    "before --jobs=1", "floor", "find + awk", "gdu -n"}
             board, chosen = mounted_commands(share.mount, root, o, talvenor, floor, env, keep)
             measure(chosen, board, 1)
             medians, _ = measure(chosen, board, o.rounds)
         finally:
             share.close()
         cell = lambda k: "%.2f s" % medians[k] if k in medians else "-"
-        lines.append("| %s | %s | %s | %s | %s | %s | %s | %.2f |" % (
-            "yes" if cache else "no", cell("talvenor (default)"), cell("talvenor --jobs=1"),
-            cell("talvenor --jobs=64"), cell("floor"), cell("find + awk"), cell("gdu -n"),
-            medians["gdu -n"] / medians["talvenor (default)"] if "gdu -n" in medians else 0))
-        print(lines[-1])
+        for label, build in builds():
+            lines.append("| %s%s | %s | %s | %s | %s | %s | %s | %.2f |" % (
+                "yes" if cache else "no", label, cell(build + " (default)"),
+                cell(build + " --jobs=1"), cell(build + " --jobs=64"), cell("floor"),
+                cell("find + awk"), cell("gdu -n"),
+                medians["gdu -n"] / medians[build + " (default)"] if "gdu -n" in medians else 0))
+            print(lines[-1])
 
 
 def time_and_memory(argv, cwd, env, rounds):
@@ -613,6 +635,7 @@ def big_parent_rows(o, talvenor, make_filecfg, env, lines):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--talvenor", required=True)
+    p.add_argument("--before", help="an earlier build of talvenor, run side by side")
     p.add_argument("--make-filecfg", required=True)
     p.add_argument("--floor", required=True)
     p.add_argument("--files", default="1000,10000", help="files per area, comma-separated")
@@ -651,6 +674,8 @@ def main():
         plot_sweep(read_sweep_markdown(o.replot_sweep), o.sweep_plot)
         return
     talvenor, floor = os.path.abspath(o.talvenor), os.path.abspath(o.floor)
+    global BEFORE
+    BEFORE = os.path.abspath(o.before) if o.before else None
     make_filecfg = os.path.abspath(o.make_filecfg)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "HOME": "/tmp"}
     lines = ["cores available: %d; date: %s; %d rounds; %d areas; 30 patterns" % (
