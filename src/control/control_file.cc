@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "dos/ascii.h"
@@ -25,7 +26,18 @@ constexpr std::uint16_t kFallbackColours[RunSettings::kColourCount] = {4,  15, 1
 constexpr std::uint16_t kFallbackLevel = 5;
 constexpr char kNoFlags[] = "--------";
 
-enum class ValueKind { kPath, kText, kColour, kLevel, kFlagSets, kFileSpecs, kStrict, kAreaFile };
+enum class ValueKind {
+  kPath,
+  kText,
+  kColour,
+  kLevel,
+  kFlagSets,
+  kFileSpecs,
+  kStrict,
+  kAreaFile,
+  kNewFiles,
+  kExclude
+};
 
 struct Keyword {
   std::string_view word;  // with its one trailing blank
@@ -67,6 +79,11 @@ constexpr Keyword kKeywords[] = {
     // The area file of a board that keeps it elsewhere or under another
     // board's name; the DOS tool passes over it too.
     {"AREAFILE ", ValueKind::kAreaFile, 0, nullptr, &RunSettings::area_file},
+    // The new-files bulletins and the areas left out by number; the DOS
+    // tool passes over these too.
+    {"NEWFILES ", ValueKind::kNewFiles, 0, nullptr},
+    {"NEWPATH ", ValueKind::kPath, 0, nullptr, &RunSettings::new_path},
+    {"EXCLUDE ", ValueKind::kExclude, 0, nullptr},
 };
 
 // Where the notes of one line go (see ControlTextReader): the texts when
@@ -227,6 +244,64 @@ void apply_file_specs(FileSpecList& list, std::string_view value, const NoteSink
   }
 }
 
+// A whole number of decimal digits only (leading zeros allowed), or
+// nullopt; values past `highest` read as highest + 1.
+std::optional<std::uint32_t> plain_number(std::string_view digits, std::uint32_t highest) {
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > highest) return highest + 1;
+  }
+  return value;
+}
+
+// NEWFILES n: the days of the new-files bulletin; any other value writes
+// none.
+void apply_new_files(RunSettings& settings, std::string_view value, const NoteSink& sink) {
+  settings.new_files_days.reset();
+  std::vector<std::string_view> tokens = tokens_of(value);
+  const std::string range = " (1 to " + std::to_string(kMostNewFilesDays) + ")";
+  if (tokens.empty()) {
+    sink.note("NEWFILES has no number of days" + range + "; no new-files bulletin is written.");
+    return;
+  }
+  std::optional<std::uint32_t> days = plain_number(tokens[0], kMostNewFilesDays);
+  if (!days || *days == 0 || *days > kMostNewFilesDays || tokens.size() > 1) {
+    sink.note("NEWFILES " + std::string(trim_trailing_blanks(value)) + " is no number of days" +
+              range + "; no new-files bulletin is written.");
+    return;
+  }
+  settings.new_files_days = static_cast<std::uint16_t>(*days);
+}
+
+// EXCLUDE n n-m ...: record positions left out; its lines add up.
+void apply_exclude(RunSettings& settings, std::string_view value, const NoteSink& sink) {
+  for (std::string_view token : tokens_of(value)) {
+    std::size_t dash = token.find('-');
+    std::optional<std::uint32_t> first = plain_number(token.substr(0, dash), kHighestExcluded);
+    std::optional<std::uint32_t> last =
+        dash == std::string_view::npos ? first
+                                       : plain_number(token.substr(dash + 1), kHighestExcluded);
+    if (!first || !last || *first < 1 || *first > *last || *last > kHighestExcluded) {
+      sink.note("EXCLUDE " + std::string(token) +
+                " is no record number or range (n or n-m, 1 <= n <= m <= " +
+                std::to_string(kHighestExcluded) + "); it is passed over.");
+      continue;
+    }
+    // One slot per record position: the memory stays the same however
+    // many lines name them.
+    if (settings.exclude_lines.empty()) settings.exclude_lines.assign(kHighestExcluded + 1, 0);
+    for (std::uint32_t n = *first; n <= *last; ++n) {
+      if (settings.exclude_lines[n] == 0) {
+        settings.exclude_lines[n] = static_cast<std::uint32_t>(sink.line);
+      }
+    }
+  }
+}
+
 // Applies one line as read (its line feed included when it had one).
 void apply_control_line(RunSettings& settings, std::string_view piece, const NoteSink& sink) {
   if (piece.empty() || piece[0] == ';') return;
@@ -280,6 +355,12 @@ void apply_control_line(RunSettings& settings, std::string_view piece, const Not
         settings.area_file_line = sink.line;
         break;
       }
+      case ValueKind::kNewFiles:
+        apply_new_files(settings, value, sink);
+        break;
+      case ValueKind::kExclude:
+        apply_exclude(settings, value, sink);
+        break;
     }
     return;
   }

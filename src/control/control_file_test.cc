@@ -383,3 +383,71 @@ TEST(ControlFile, NotedLinesAreBounded) {
 
 }  // namespace
 }  // namespace talvenor
+
+namespace talvenor {
+namespace {
+
+// NEWFILES, NEWPATH and EXCLUDE: what each value gives, and the note of
+// every value out of range.
+TEST(ControlFile, NewFilesAndExclusions) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint16_t> days;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> excluded;  // position, line
+    std::vector<std::string> notes;
+  };
+  const std::string no_days = "is no number of days (1 to 3650); no new-files bulletin is written.";
+  const std::string no_range =
+      "is no record number or range (n or n-m, 1 <= n <= m <= 65535); it is passed over.";
+  const Case cases[] = {
+      {"NEWFILES 14\n", 14, {}, {}},
+      {"newfiles 0014\n", 14, {}, {}},
+      {"NEWFILES 1\n", 1, {}, {}},
+      {"NEWFILES 3650\n", 3650, {}, {}},
+      {"NEWFILES 3651\n", std::nullopt, {}, {"Line 1: NEWFILES 3651 " + no_days}},
+      {"NEWFILES 0\n", std::nullopt, {}, {"Line 1: NEWFILES 0 " + no_days}},
+      {"NEWFILES -7\n", std::nullopt, {}, {"Line 1: NEWFILES -7 " + no_days}},
+      {"NEWFILES 7d\n", std::nullopt, {}, {"Line 1: NEWFILES 7d " + no_days}},
+      {"NEWFILES 99999999999999999999\n", std::nullopt, {},
+       {"Line 1: NEWFILES 99999999999999999999 " + no_days}},
+      {"NEWFILES\n", std::nullopt, {},
+       {"Line 1: NEWFILES has no number of days (1 to 3650); no new-files bulletin is "
+        "written."}},
+      // The last line counts, as for every keyword.
+      {"NEWFILES 7\nNEWFILES x\n", std::nullopt, {}, {"Line 2: NEWFILES x " + no_days}},
+      {"NEWFILES x\nNEWFILES 7\n", 7, {}, {"Line 1: NEWFILES x " + no_days}},
+      {"EXCLUDE 3 7 12-15\n", std::nullopt,
+       {{2, 0}, {3, 1}, {4, 0}, {7, 1}, {11, 0}, {12, 1}, {15, 1}, {16, 0}}, {}},
+      // Lines add up; a record keeps the first line that names it.
+      {"EXCLUDE 003\nEXCLUDE 2-4\n", std::nullopt, {{2, 2}, {3, 1}, {4, 2}}, {}},
+      {"EXCLUDE 65535 1-1\n", std::nullopt, {{1, 1}, {65535, 1}}, {}},
+      {"EXCLUDE +4 3-2 0 65536 x 1- -5 5@6\n", std::nullopt, {{4, 0}, {5, 1}, {6, 1}},
+       {"Line 1: EXCLUDE +4 " + no_range, "Line 1: EXCLUDE 3-2 " + no_range,
+        "Line 1: EXCLUDE 0 " + no_range, "Line 1: EXCLUDE 65536 " + no_range,
+        "Line 1: EXCLUDE x " + no_range, "Line 1: EXCLUDE 1- " + no_range,
+        "Line 1: EXCLUDE -5 " + no_range}},
+  };
+  for (const Case& c : cases) {
+    RunSettings s;
+    std::vector<std::string> notes;
+    ControlTextReader reader(s, &notes);
+    reader.feed(c.text);
+    reader.finish();
+    EXPECT_EQ(s.new_files_days, c.days) << c.text;
+    for (auto [position, line] : c.excluded) {
+      EXPECT_EQ(s.excluded_on_line(position), line) << c.text << " record " << position;
+    }
+    EXPECT_EQ(notes, c.notes) << c.text;
+  }
+  RunSettings none;
+  read_control_text(none, "PATH X\n");
+  EXPECT_TRUE(none.exclude_lines.empty());
+  EXPECT_EQ(none.excluded_on_line(1), 0u);
+
+  RunSettings paths;
+  read_control_text(paths, "PATH C:\\TXT\\FILES\nNEWPATH c:/txt/new/\n");
+  EXPECT_EQ(paths.new_path, "c:\\txt\\new");
+}
+
+}  // namespace
+}  // namespace talvenor

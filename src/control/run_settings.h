@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,26 @@ struct RunSettings {
   // line that named it; empty when the file is found by the variables.
   std::string area_file;
   std::size_t area_file_line = 0;
+  // NEWFILES: write the new-files bulletins for the files modified in the
+  // last n days (1 to 3650); unset without a valid NEWFILES line.
+  std::optional<std::uint16_t> new_files_days;
+  // NEWPATH: the new-files bulletins' path as PATH takes it; empty: the
+  // main bulletins' folder with the base name NEWFILES.
+  std::string new_path;
+  // EXCLUDE: for record position n (1 to 65535), the first control-file
+  // line that leaves it out, or 0; empty while no EXCLUDE names a record.
+  std::vector<std::uint32_t> exclude_lines;
+
+  // The EXCLUDE line that leaves out record `position`, or 0.
+  std::uint32_t excluded_on_line(std::uint32_t position) const {
+    return position < exclude_lines.size() ? exclude_lines[position] : 0;
+  }
 };
+
+// The range NEWFILES takes, in days.
+inline constexpr std::uint16_t kMostNewFilesDays = 3650;
+// The highest record position EXCLUDE names.
+inline constexpr std::uint32_t kHighestExcluded = 65535;
 
 // The highest security level a level keyword takes.
 inline constexpr std::uint16_t kHighestLevel = 64000;
