@@ -3,6 +3,7 @@
 // web page and the census record show the same content.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct BulletinData {
   std::string timestamp_text;
   std::string timestamp_iso8601 = {};  // the same instant, for the census record
   AreaFile area_file = {};             // the board's area file, for the census record
+  std::time_t instant = 0;             // the run's instant, for the new files' dates
 };
 
 inline constexpr std::size_t kLineWidth = 79;

@@ -5,6 +5,7 @@
 
 #include "bulletin/ansi_writer.h"
 #include "bulletin/bulletin_parts.h"
+#include "bulletin/new_files_writer.h"
 #include "dos/cp437.h"
 
 namespace talvenor {
@@ -38,6 +39,28 @@ void append_text(std::string& out, std::string_view cp437) {
         append_utf8(out, u);
     }
   }
+}
+
+// One bulletin's cells as a <pre> block.
+void append_page(std::string& out, const std::vector<ColouredLine>& lines, const RunSettings& s,
+                 std::size_t background) {
+  out += "<pre>";
+  std::size_t foreground = 7;
+  for (const ColouredLine& line : lines) {
+    for (const ColouredSegment& segment : line.segments) {
+      std::uint16_t n = colour_of(s, segment.colour).colour_number;
+      if (n < 16) foreground = n;
+      if (segment.text.empty()) continue;
+      // A screen reader would read a rule as a row of '='.
+      bool rule = segment.text.starts_with(bulletin_parts::kRuleLine);
+      out += "<span class=\"f" + std::to_string(foreground) + " b" + std::to_string(background) +
+             (rule ? "\" aria-hidden=\"true\">" : "\">");
+      append_text(out, segment.text);
+      out += "</span>";
+    }
+    out += "\n";
+  }
+  out += "</pre>\n";
 }
 
 }  // namespace
@@ -76,23 +99,11 @@ std::string compose_html_page(const BulletinData& data) {
   for (std::size_t i = 0; i < 8; ++i) {
     out += ".b" + std::to_string(i) + " { background: " + kPalette[i] + "; }\n";
   }
-  out += "</style>\n</head>\n<body>\n<pre>";
-  std::size_t foreground = 7;
-  for (const ColouredLine& line : coloured_bulletin_lines(data)) {
-    for (const ColouredSegment& segment : line.segments) {
-      std::uint16_t n = colour_of(s, segment.colour).colour_number;
-      if (n < 16) foreground = n;
-      if (segment.text.empty()) continue;
-      // A screen reader would read a rule as a row of '='.
-      bool rule = segment.text.starts_with(bulletin_parts::kRuleLine);
-      out += "<span class=\"f" + std::to_string(foreground) + " b" + std::to_string(background) +
-             (rule ? "\" aria-hidden=\"true\">" : "\">");
-      append_text(out, segment.text);
-      out += "</span>";
-    }
-    out += "\n";
-  }
-  out += "</pre>\n</body>\n</html>\n";
+  out += "</style>\n</head>\n<body>\n";
+  append_page(out, coloured_bulletin_lines(data), s, background);
+  // The new-files bulletin stands below the statistics.
+  if (s.new_files_days) append_page(out, new_files_lines(data, true), s, background);
+  out += "</body>\n</html>\n";
   return out;
 }
 

@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "bulletin/bulletin_parts.h"
+#include "bulletin/timestamp.h"
 #include "census/census.h"
+#include "common/run_instant.h"
+#include "host/clock.h"
 #include "dos/cp437.h"
 
 namespace talvenor {
@@ -33,6 +36,48 @@ std::string json_string(std::string_view cp437) {
 std::string trimmed(std::string_view text) {
   std::size_t end = text.find_last_not_of(' ');
   return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+// "new_files": what the new-files bulletin shows.
+std::string new_files_json(const BulletinData& data) {
+  const AreaTally& t = data.tally;
+  std::string out = "  \"new_files\": {\"days\": " +
+                    std::to_string(data.settings.new_files_days.value_or(0)) +
+                    ", \"total_files\": " + std::to_string(t.total_new_files) +
+                    ", \"total_bytes\": " + std::to_string(t.total_new_bytes) + ", \"areas\": [";
+  bool first_area = true;
+  for (std::size_t a = 0; a < t.area_new_files.size() && a < data.table.area_count(); ++a) {
+    const AreaNewFiles& area = t.area_new_files[a];
+    if (area.count == 0) continue;
+    out += first_area ? "\n" : ",\n";
+    first_area = false;
+    out += "    {\"number\": " + std::to_string(data.table.entries[a].number) +
+           ", \"name\": " + json_string(trimmed(data.table.entries[a].description)) +
+           ", \"count\": " + std::to_string(area.count) +
+           ", \"bytes\": " + std::to_string(area.bytes) +
+           ", \"more_files\": " + std::to_string(area.count - area.files.size()) +
+           ",\n     \"files\": [";
+    for (std::size_t f = 0; f < area.files.size(); ++f) {
+      const NewFile& file = area.files[f];
+      std::time_t shown = file.modified > data.instant ? data.instant
+                                                       : static_cast<std::time_t>(file.modified);
+      std::tm local = local_breakdown(shown).value_or(std::tm{});
+      std::string description;
+      for (std::size_t l = 0; l < file.description.size(); ++l) {
+        if (l > 0) description += '\n';
+        description += file.description[l];
+      }
+      out += f == 0 ? "\n" : ",\n";
+      out += "       {\"name\": " + json_string(file.name) +
+             ", \"host_name\": " + json_string(file.host_name) +
+             ", \"size\": " + std::to_string(file.size) + ", \"modified\": \"" +
+             iso8601_of_instant(shown, local, utc_offset(shown)) +
+             "\", \"description\": " + json_string(description) + "}";
+    }
+    out += area.files.empty() ? "]}" : "\n     ]}";
+  }
+  out += first_area ? "]}" : "\n  ]}";
+  return out;
 }
 
 }  // namespace
@@ -83,8 +128,9 @@ std::string compose_json_record(const BulletinData& data) {
     }
     out += "]}";
   }
-  out += data.table.area_count() == 0 ? "]\n" : "\n  ]\n";
-  out += "}\n";
+  out += data.table.area_count() == 0 ? "]" : "\n  ]";
+  if (s.new_files_days) out += ",\n" + new_files_json(data);
+  out += "\n}\n";
   return out;
 }
 

@@ -1,0 +1,243 @@
+// The new-files bulletin: a heading like the statistics bulletin's, then
+// for each area with new files a heading line and one line per file.
+//
+// Every file line of the plain file reads NAME, blanks, the size grouped
+// with commas, one blank, the date YYYY-MM-DD and, after one blank, the
+// description's first line; it alone begins in the first column, so that
+// a script finds the files with
+//   ^(\S.*?) +([0-9,]+) +(\d{4}-\d\d-\d\d)(?: +(.*))?$
+// and nothing else. Every other line begins with a blank or is empty.
+#include "bulletin/new_files_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "bulletin/bulletin_parts.h"
+#include "bulletin/number_format.h"
+#include "common/run_instant.h"
+#include "dos/ascii.h"
+#include "dos/shown_text.h"
+#include "host/files.h"
+#include "host/host_path.h"
+
+namespace talvenor {
+
+namespace {
+
+using namespace bulletin_parts;
+
+constexpr std::string_view kReset = "\x1b[0m";
+
+// The columns of a file line: the name in 12 (an 8.3 name), the size
+// ending in column 24, the date from column 25, the description from 36.
+constexpr std::size_t kSizeEnd = 24;
+constexpr std::size_t kDescriptionColumn = 36;
+
+std::string count_text(std::uint64_t count, std::string_view one, std::string_view many) {
+  return group_number(count, 0) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string trimmed_name(std::string_view description) {
+  std::size_t end = description.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : description.substr(0, end + 1));
+}
+
+// A description's line as far as it fits before column 79 from `column`.
+std::string fitted(std::string_view text, std::size_t column) {
+  std::string out(shown_text(text.substr(0, column < kLineWidth ? kLineWidth - column : 0)));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+class Lines {
+ public:
+  explicit Lines(bool ansi) : ansi_(ansi) {}
+
+  Lines& start(std::size_t colour) {
+    lines_.emplace_back();
+    return colour_of(colour);
+  }
+  Lines& colour_of(std::size_t colour) {
+    lines_.back().segments.push_back({colour, {}});
+    return *this;
+  }
+  Lines& text(std::string_view visible) {
+    lines_.back().segments.back().text.append(visible);
+    return *this;
+  }
+  Lines& blanks(std::size_t count) {
+    lines_.back().segments.back().text.append(count, ' ');
+    return *this;
+  }
+  Margins margins(std::size_t length) const {
+    return ansi_ ? ansi_margins(length) : plain_margins(length);
+  }
+  // A centred line whose text is in one colour.
+  void centred(std::size_t colour, std::string_view text) {
+    Margins m = margins(text.size());
+    start(colour).blanks(m.before).text(text).blanks(m.after);
+  }
+  std::vector<ColouredLine> done() {
+    if (ansi_) {
+      for (ColouredLine& line : lines_) {
+        std::size_t width = line.width();
+        if (width < kLineWidth) line.segments.back().text.append(kLineWidth - width, ' ');
+      }
+    }
+    return std::move(lines_);
+  }
+
+ private:
+  bool ansi_;
+  std::vector<ColouredLine> lines_;
+};
+
+void add_file(Lines& lines, const NewFile& file, std::time_t instant) {
+  std::string name = shown_text(file.name);
+  std::string size = group_number(file.size, 0);
+  std::size_t used = name.size() + size.size();
+  std::size_t gap = used + 1 < kSizeEnd ? kSizeEnd - used : 1;
+  lines.start(7).text(name).blanks(gap);
+  lines.colour_of(8).text(size);
+  lines.colour_of(9).text(" " + new_file_date(file.modified, instant));
+  std::size_t column = name.size() + gap + size.size() + 11;
+  std::string first = file.description.empty() ? std::string() : fitted(file.description[0], column + 1);
+  lines.colour_of(10);
+  if (!first.empty()) {
+    // The description starts in its column, or one blank after a long name.
+    std::size_t pad = column + 1 < kDescriptionColumn ? kDescriptionColumn - column : 1;
+    lines.blanks(pad).text(first);
+  }
+  for (std::size_t i = 1; i < file.description.size(); ++i) {
+    std::string more = fitted(file.description[i], kDescriptionColumn);
+    lines.start(10).blanks(kDescriptionColumn).text(more);
+  }
+}
+
+}  // namespace
+
+std::string new_files_path(const RunSettings& settings) {
+  if (!settings.new_path.empty()) return settings.new_path;
+  const std::string& path = settings.bulletin_path;
+  std::size_t cut = path.find_last_of('\\');
+  std::size_t folder_end = cut == std::string::npos ? 0 : cut + 1;
+  bool drive = path.size() >= 2 && path[1] == ':' && ascii_upper(path[0]) >= 'A' &&
+               ascii_upper(path[0]) <= 'Z';
+  if (drive && folder_end < 2) folder_end = 2;
+  return path.substr(0, folder_end) + "NEWFILES";
+}
+
+std::string new_file_date(std::int64_t modified, std::time_t instant) {
+  std::time_t shown = modified > instant ? instant : static_cast<std::time_t>(modified);
+  std::optional<std::tm> local = local_breakdown(shown);
+  if (!local) local = local_breakdown(instant);
+  std::tm t = local.value_or(std::tm{});
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return text;
+}
+
+std::vector<ColouredLine> new_files_lines(const BulletinData& data, bool ansi) {
+  const RunSettings& s = data.settings;
+  const AreaTally& tally = data.tally;
+  unsigned days = s.new_files_days.value_or(0);
+  Lines lines(ansi);
+  lines.start(0).text(kRuleLine);
+  lines.centred(1, s.title);
+  std::string label = "New Files of the Last " + std::to_string(days) +
+                      (days == 1 ? " Day" : " Days") + ", Updated: ";
+  Margins m = lines.margins(label.size() + data.timestamp_text.size());
+  lines.start(2).blanks(m.before).text(label).colour_of(3).text(data.timestamp_text).blanks(m.after);
+  lines.start(0).text(kRuleLine);
+  std::string files = count_text(tally.total_new_files, "new file", "new files");
+  std::string number = group_number(tally.total_new_files, 0);
+  std::string bytes = group_number(tally.total_new_bytes, 0);
+  std::string totals = files + " occupying " + bytes + " bytes";
+  m = lines.margins(totals.size());
+  lines.start(5)
+      .blanks(m.before)
+      .text(number + " ")
+      .colour_of(4)
+      .text(files.substr(number.size() + 1) + " occupying ")
+      .colour_of(5)
+      .text(bytes + " ")
+      .colour_of(4)
+      .text("bytes")
+      .blanks(m.after);
+  lines.start(0);
+  if (tally.total_new_files == 0) {
+    lines.centred(7, "No new files in the last " + std::to_string(days) + " days.");
+    lines.start(0);
+  }
+  for (std::size_t a = 0; a < tally.area_new_files.size() && a < data.table.area_count(); ++a) {
+    const AreaNewFiles& area = tally.area_new_files[a];
+    if (area.count == 0) continue;
+    std::string heading = " " + shown_text(trimmed_name(data.table.entries[a].description)) +
+                          ": " + count_text(area.count, "new file", "new files") + " ";
+    std::size_t dashes = heading.size() + 3 < kLineWidth ? kLineWidth - heading.size() - 3 : 0;
+    lines.start(0).text(" --").colour_of(6).text(heading).colour_of(0).text(std::string(dashes, '-'));
+    for (const NewFile& file : area.files) add_file(lines, file, data.instant);
+    if (area.count > area.files.size()) {
+      lines.start(10).text(" ... and " + std::to_string(area.count - area.files.size()) +
+                           " more new files.");
+    }
+    lines.start(0);
+  }
+  lines.start(0).text(kRuleLine);
+  lines.start(kFooterColourSlot).text(footer_text());
+  std::vector<ColouredLine> out = lines.done();
+  if (!ansi) {
+    // A plain line has no trailing blanks but those of its centring.
+    for (ColouredLine& line : out) {
+      if (line.segments.size() == 1 && line.segments[0].text.find_first_not_of(' ') == std::string::npos) {
+        line.segments[0].text.clear();
+      }
+    }
+  }
+  return out;
+}
+
+std::string compose_plain_new_files(const BulletinData& data) {
+  std::string out;
+  for (const ColouredLine& line : new_files_lines(data, false)) {
+    for (const ColouredSegment& segment : line.segments) out += segment.text;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string compose_ansi_new_files(const BulletinData& data) {
+  std::string out;
+  for (const ColouredLine& line : new_files_lines(data, true)) {
+    for (const ColouredSegment& segment : line.segments) {
+      out += colour_of(data.settings, segment.colour).sgr;
+      out += segment.text;
+    }
+    out += kReset;
+    out += "\r\n";
+  }
+  return out;
+}
+
+StageResult write_new_files_bulletins(const BulletinData& data, const EnvLookup& env,
+                                      FileWriter& writer) {
+  if (!data.settings.new_files_days) return std::nullopt;
+  std::string path = new_files_path(data.settings);
+  const std::string& main = data.settings.bulletin_path;
+  bool same = equal_ignoring_case(path, main);
+  if (!same) {
+    std::optional<std::string> a = resolve_dos_path(path + ".ASC", env);
+    std::optional<std::string> b = resolve_dos_path(main + ".ASC", env);
+    same = a && b && absolute_host_path(*a) == absolute_host_path(*b);
+  }
+  if (same) {
+    return Fatal{ExitCode::kFile, Route::kStdout, "Open error on " + shown_text(path) + ".ASC.\n",
+                 "the new-files bulletins would replace the main bulletins"};
+  }
+  if (StageResult r = write_bulletin_file(path + ".ASC", compose_plain_new_files(data), env, writer)) {
+    return r;
+  }
+  return write_bulletin_file(path + ".ANS", compose_ansi_new_files(data), env, writer);
+}
+
+}  // namespace talvenor

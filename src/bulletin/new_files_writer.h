@@ -1,0 +1,38 @@
+// The new-files bulletin (NEWFILES): the areas' files modified in the last
+// n days, newest first, each with its description, as a plain (.ASC) and
+// an ANSI (.ANS) file in the look of the statistics bulletins.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bulletin/bulletin.h"
+#include "common/exit_code.h"
+#include "dos/environment.h"
+#include "host/file_replace.h"
+
+namespace talvenor {
+
+// The DOS path, without extension, of the new-files bulletins: NEWPATH,
+// or the main bulletins' folder (PATH up to its last '\' or drive colon)
+// with the base name NEWFILES.
+std::string new_files_path(const RunSettings& settings);
+
+// The new-files page as coloured lines: `ansi` centres as the ANSI
+// bulletin does and fills every line to 79 columns; otherwise the plain
+// bulletin's margins and no filling.
+std::vector<ColouredLine> new_files_lines(const BulletinData& data, bool ansi);
+
+std::string compose_plain_new_files(const BulletinData& data);
+std::string compose_ansi_new_files(const BulletinData& data);
+
+// The date of a new file as the bulletin shows it (YYYY-MM-DD, local
+// time); a time after the run's instant is the instant's.
+std::string new_file_date(std::int64_t modified, std::time_t instant);
+
+// Writes the pair (.ASC, then .ANS) when NEWFILES asks for it; a NEWPATH
+// that names the main bulletins is an "Open error" of the new pair.
+StageResult write_new_files_bulletins(const BulletinData& data, const EnvLookup& env,
+                                      FileWriter& writer);
+
+}  // namespace talvenor
