@@ -85,7 +85,7 @@ StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_fi
     ++record_number;
     layout.decode(bytes, record);
     if (each_record) each_record(record_number, record);
-    if (select_area(record, settings)) add_area_entry(table, record, record_number);
+    if (select_area(record, settings, record_number)) add_area_entry(table, record, record_number);
   }
   console.write("Processing " + std::to_string(table.area_count()) + " file areas.\r\n");
   if (table.left_out > 0) {

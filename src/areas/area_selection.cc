@@ -1,5 +1,7 @@
 #include "areas/area_selection.h"
 
+#include "dos/ascii.h"
+
 namespace talvenor {
 
 namespace {
@@ -22,9 +24,13 @@ std::optional<std::size_t> failing_flag_set(const AccessFilter& filter, const Ar
 }  // namespace
 
 std::optional<std::string> exclusion_reason(const FileAreaRecord& record,
-                                            const RunSettings& settings) {
+                                            const RunSettings& settings,
+                                            std::uint32_t record_number) {
   if (record.name.empty()) return "no name";
   if (record.path.empty()) return "no directory";
+  if (std::uint32_t line = settings.excluded_on_line(record_number)) {
+    return "left out by EXCLUDE on line " + std::to_string(line);
+  }
   struct Test {
     const char* kind;
     const AccessFilter& filter;
@@ -51,8 +57,9 @@ std::optional<std::string> exclusion_reason(const FileAreaRecord& record,
   return std::nullopt;
 }
 
-bool select_area(const FileAreaRecord& record, const RunSettings& settings) {
-  return !exclusion_reason(record, settings).has_value();
+bool select_area(const FileAreaRecord& record, const RunSettings& settings,
+                 std::uint32_t record_number) {
+  return !exclusion_reason(record, settings, record_number).has_value();
 }
 
 void add_area_entry(AreaTable& table, const FileAreaRecord& record, std::uint32_t record_number) {
@@ -66,6 +73,23 @@ void add_area_entry(AreaTable& table, const FileAreaRecord& record, std::uint32_
   entry.description.resize(AreaEntry::kDescriptionWidth, ' ');
   entry.path = record.path;
   if (entry.path.empty() || entry.path.back() != '\\') entry.path += '\\';
+  entry.list_path = entry.path + kDefaultListName;
+  std::string_view named = record.list_path;
+  while (!named.empty() && named.back() == ' ') named.remove_suffix(1);
+  if (!named.empty()) {
+    bool bare = named.find_first_of("\\/") == std::string_view::npos &&
+                !(named.size() >= 2 && named[1] == ':');
+    std::string list = bare ? entry.path + std::string(named) : std::string(named);
+    for (char& c : list) {
+      if (c == '/') c = '\\';
+    }
+    // The area's own FILES.BBS, however written, is the default list.
+    if (!equal_ignoring_case(list, entry.list_path)) {
+      entry.list_path = std::move(list);
+      entry.list_named = true;
+    }
+  }
+  entry.record_number = record_number;
   table.entries.push_back(std::move(entry));
 }
 

@@ -59,8 +59,8 @@ TEST(SelectArea, LevelsAndFlags) {
   for (const Case& c : cases) {
     FileAreaRecord record = testing::record_of(c.area);
     RunSettings settings = run_settings_from_text(c.control);
-    EXPECT_EQ(select_area(record, settings), c.selected) << c.control;
-    EXPECT_EQ(exclusion_reason(record, settings).has_value(), !c.selected) << c.control;
+    EXPECT_EQ(select_area(record, settings, 1), c.selected) << c.control;
+    EXPECT_EQ(exclusion_reason(record, settings, 1).has_value(), !c.selected) << c.control;
   }
 }
 
@@ -90,25 +90,27 @@ TEST(FileAreaRecord, FieldsAtTheFormatsOffsets) {
       "DOWNLOADSEC 300\nSEARCHSEC 10\nTEMPLATESEC 512\n"
       "DOWNLOADSECFLAGS X------- -------- -------- -------X\n"
       "TEMPLATESECFLAGS -------- -------- XXXXXXXX\n");
-  EXPECT_EQ(exclusion_reason(record, pass), std::nullopt);
-  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("DOWNLOADSEC 301\n")),
+  EXPECT_EQ(exclusion_reason(record, pass, 1), std::nullopt);
+  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("DOWNLOADSEC 301\n"), 1),
             "download level 300 is below 301");
-  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("SEARCHSEC 11\n")),
+  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("SEARCHSEC 11\n"), 1),
             "search level 10 is below 11");
-  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("TEMPLATESEC 513\n")),
+  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("TEMPLATESEC 513\n"), 1),
             "template level 512 is below 513");
-  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("SEARCHSECFLAGS X-------\n")),
+  EXPECT_EQ(exclusion_reason(record, run_settings_from_text("SEARCHSECFLAGS X-------\n"), 1),
             "search flags lack set 1 (X-------)");
-  EXPECT_EQ(exclusion_reason(record, run_settings_from_text(
-                                         "TEMPLATESECFLAGS -------- -------- -------- X-------\n")),
+  EXPECT_EQ(exclusion_reason(record,
+                             run_settings_from_text(
+                                 "TEMPLATESECFLAGS -------- -------- -------- X-------\n"),
+                             1),
             "template flags lack set 4 (X-------)");
 }
 
 TEST(SelectArea, EmptyNameOrPathIsRejected) {
   RunSettings s = run_settings_from_text("");
-  EXPECT_FALSE(select_area(testing::record_of(testing::area_spec("", "C:\\DIR")), s));
-  EXPECT_FALSE(select_area(testing::record_of(testing::area_spec("Name", "")), s));
-  EXPECT_TRUE(select_area(testing::record_of(testing::area_spec("N", "C")), s));
+  EXPECT_FALSE(select_area(testing::record_of(testing::area_spec("", "C:\\DIR")), s, 1));
+  EXPECT_FALSE(select_area(testing::record_of(testing::area_spec("Name", "")), s, 1));
+  EXPECT_TRUE(select_area(testing::record_of(testing::area_spec("N", "C")), s, 1));
 }
 
 TEST(AddAreaEntry, DescriptionPathAndNumber) {
@@ -130,6 +132,46 @@ TEST(AddAreaEntry, DescriptionPathAndNumber) {
     EXPECT_EQ(table.entries[0].description, c.description) << c.name;
     EXPECT_EQ(table.entries[0].path, c.entry_path) << c.name;
     EXPECT_EQ(table.entries[0].number, c.number) << c.name;
+  }
+}
+
+// EXCLUDE leaves a record out after the name and path tests, before the
+// levels and flags.
+TEST(SelectArea, ExcludeComesAfterNameAndPath) {
+  RunSettings s = run_settings_from_text("DOWNLOADSEC 100\nEXCLUDE 3 7-8\nEXCLUDE 8-9\n");
+  FileAreaRecord named = testing::record_of(testing::area_spec("N", "C:\\D"));
+  FileAreaRecord nameless = testing::record_of(testing::area_spec("", "C:\\D"));
+  EXPECT_EQ(exclusion_reason(named, s, 3), "left out by EXCLUDE on line 2");
+  EXPECT_EQ(exclusion_reason(named, s, 9), "left out by EXCLUDE on line 3");
+  EXPECT_EQ(exclusion_reason(named, s, 8), "left out by EXCLUDE on line 2");
+  EXPECT_EQ(exclusion_reason(nameless, s, 3), "no name");
+  EXPECT_EQ(exclusion_reason(named, s, 4), "download level 0 is below 100");
+  // Position 259 shares its low 8 bits with 3, and is not excluded.
+  EXPECT_FALSE(exclusion_reason(named, run_settings_from_text("EXCLUDE 3\n"), 259).has_value());
+}
+
+// Where each area's description list is.
+TEST(AddAreaEntry, DescriptionList) {
+  struct Case {
+    std::string path, list;
+    std::string list_path;
+    bool named;
+  } cases[] = {
+      {"C:\\FILES\\UTIL", "", "C:\\FILES\\UTIL\\FILES.BBS", false},
+      {"C:\\FILES\\UTIL\\", "UTIL.LST", "C:\\FILES\\UTIL\\UTIL.LST", true},
+      {"C:\\FILES\\UTIL", "D:\\LISTS\\UTIL.LST", "D:\\LISTS\\UTIL.LST", true},
+      {"C:\\FILES\\UTIL", "D:UTIL.LST", "D:UTIL.LST", true},
+      {"C:\\FILES\\UTIL", "c:/files/util/files.bbs", "C:\\FILES\\UTIL\\FILES.BBS", false},
+      {"C:\\FILES\\UTIL", "files.bbs", "C:\\FILES\\UTIL\\FILES.BBS", false},
+  };
+  for (const Case& c : cases) {
+    FileAreaRecord record = testing::record_of(testing::area_spec("A", c.path));
+    record.list_path = c.list;
+    AreaTable table;
+    add_area_entry(table, record, 7);
+    EXPECT_EQ(table.entries[0].list_path, c.list_path) << c.list;
+    EXPECT_EQ(table.entries[0].list_named, c.named) << c.list;
+    EXPECT_EQ(table.entries[0].record_number, 7u);
   }
 }
 

@@ -13,7 +13,15 @@ struct AreaEntry {
   std::uint8_t number = 0;  // low 8 bits of the record's position, from 1
   std::string description;  // always exactly 35 characters
   std::string path;         // the area's DOS directory, ending in a backslash
+  // The DOS path of its description list, and whether the record named it
+  // (else it is FILES.BBS in the area's directory).
+  std::string list_path;
+  bool list_named = false;
+  std::uint32_t record_number = 0;  // the record's whole position, from 1
 };
+
+// The description list an area has when its record names none.
+inline constexpr char kDefaultListName[] = "FILES.BBS";
 
 struct AreaTable {
   static constexpr std::size_t kCapacity = 200;

@@ -30,7 +30,7 @@ struct Fixture {
   AreaNewFiles& add_area(std::string name) {
     name.resize(AreaEntry::kDescriptionWidth, ' ');
     table.entries.push_back(
-        AreaEntry{static_cast<std::uint8_t>(table.area_count() + 1), name, "C:\\X\\"});
+        AreaEntry{static_cast<std::uint8_t>(table.area_count() + 1), name, "C:\\X\\", "", false, 0});
     return tally.area_new_files.emplace_back();
   }
   void add_file(AreaNewFiles& area, NewFile file) {

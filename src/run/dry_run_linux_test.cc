@@ -39,7 +39,7 @@ TEST(DryRun, OneLinePerRecordAndDirectory) {
     area.download_level = r.level;
     FileAreaRecord record = testing::record_of(area);
     dry_run.see(++number, record);
-    if (select_area(record, settings)) add_area_entry(table, record, number);
+    if (select_area(record, settings, number)) add_area_entry(table, record, number);
   }
   StringOutput out;
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});

@@ -13,7 +13,7 @@ namespace talvenor::testing {
 
 inline AreaEntry entry(std::uint8_t number, std::string description, std::string path) {
   description.resize(AreaEntry::kDescriptionWidth, ' ');
-  return AreaEntry{number, description, path};
+  return AreaEntry{number, description, path, path + kDefaultListName, false, number};
 }
 
 struct Census {
