@@ -99,11 +99,11 @@ TEST(FileAreaRecord, FieldsAtTheFormatsOffsets) {
             "template level 512 is below 513");
   EXPECT_EQ(exclusion_reason(record, run_settings_from_text("SEARCHSECFLAGS X-------\n"), 1),
             "search flags lack set 1 (X-------)");
-  EXPECT_EQ(exclusion_reason(record,
-                             run_settings_from_text(
-                                 "TEMPLATESECFLAGS -------- -------- -------- X-------\n"),
-                             1),
-            "template flags lack set 4 (X-------)");
+  EXPECT_EQ(
+      exclusion_reason(
+          record, run_settings_from_text("TEMPLATESECFLAGS -------- -------- -------- X-------\n"),
+          1),
+      "template flags lack set 4 (X-------)");
 }
 
 TEST(SelectArea, EmptyNameOrPathIsRejected) {

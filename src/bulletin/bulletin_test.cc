@@ -22,7 +22,8 @@ struct Fixture {
   void add(std::string name, std::uint64_t files, std::uint64_t bytes) {
     std::size_t i = table.area_count();
     name.resize(AreaEntry::kDescriptionWidth, ' ');
-    table.entries.push_back(AreaEntry{static_cast<std::uint8_t>(i + 1), name, "C:\\X\\", "", false, 0});
+    table.entries.push_back(
+        AreaEntry{static_cast<std::uint8_t>(i + 1), name, "C:\\X\\", "", false, 0});
     tally.area_files[i] = files;
     tally.area_bytes[i] = bytes;
     tally.total_files += files;

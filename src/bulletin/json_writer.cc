@@ -7,8 +7,8 @@
 #include "bulletin/timestamp.h"
 #include "census/census.h"
 #include "common/run_instant.h"
-#include "host/clock.h"
 #include "dos/cp437.h"
+#include "host/clock.h"
 
 namespace talvenor {
 
@@ -41,10 +41,10 @@ std::string trimmed(std::string_view text) {
 // "new_files": what the new-files bulletin shows.
 std::string new_files_json(const BulletinData& data) {
   const AreaTally& t = data.tally;
-  std::string out = "  \"new_files\": {\"days\": " +
-                    std::to_string(data.settings.new_files_days.value_or(0)) +
-                    ", \"total_files\": " + std::to_string(t.total_new_files) +
-                    ", \"total_bytes\": " + std::to_string(t.total_new_bytes) + ", \"areas\": [";
+  std::string out =
+      "  \"new_files\": {\"days\": " + std::to_string(data.settings.new_files_days.value_or(0)) +
+      ", \"total_files\": " + std::to_string(t.total_new_files) +
+      ", \"total_bytes\": " + std::to_string(t.total_new_bytes) + ", \"areas\": [";
   bool first_area = true;
   for (std::size_t a = 0; a < t.area_new_files.size() && a < data.table.area_count(); ++a) {
     const AreaNewFiles& area = t.area_new_files[a];
@@ -59,8 +59,8 @@ std::string new_files_json(const BulletinData& data) {
            ",\n     \"files\": [";
     for (std::size_t f = 0; f < area.files.size(); ++f) {
       const NewFile& file = area.files[f];
-      std::time_t shown = file.modified > data.instant ? data.instant
-                                                       : static_cast<std::time_t>(file.modified);
+      std::time_t shown =
+          file.modified > data.instant ? data.instant : static_cast<std::time_t>(file.modified);
       std::tm local = local_breakdown(shown).value_or(std::tm{});
       std::string description;
       for (std::size_t l = 0; l < file.description.size(); ++l) {

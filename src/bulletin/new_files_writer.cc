@@ -39,7 +39,8 @@ std::string count_text(std::uint64_t count, std::string_view one, std::string_vi
 
 std::string trimmed_name(std::string_view description) {
   std::size_t end = description.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view() : description.substr(0, end + 1));
+  return std::string(end == std::string_view::npos ? std::string_view()
+                                                   : description.substr(0, end + 1));
 }
 
 // A description's line as far as it fits before column 79 from `column`.
@@ -101,7 +102,8 @@ void add_file(Lines& lines, const NewFile& file, std::time_t instant) {
   lines.colour_of(8).text(size);
   lines.colour_of(9).text(" " + new_file_date(file.modified, instant));
   std::size_t column = name.size() + gap + size.size() + 11;
-  std::string first = file.description.empty() ? std::string() : fitted(file.description[0], column + 1);
+  std::string first =
+      file.description.empty() ? std::string() : fitted(file.description[0], column + 1);
   lines.colour_of(10);
   if (!first.empty()) {
     // The description starts in its column, or one blank after a long name.
@@ -147,7 +149,12 @@ std::vector<ColouredLine> new_files_lines(const BulletinData& data, bool ansi) {
   std::string label = "New Files of the Last " + std::to_string(days) +
                       (days == 1 ? " Day" : " Days") + ", Updated: ";
   Margins m = lines.margins(label.size() + data.timestamp_text.size());
-  lines.start(2).blanks(m.before).text(label).colour_of(3).text(data.timestamp_text).blanks(m.after);
+  lines.start(2)
+      .blanks(m.before)
+      .text(label)
+      .colour_of(3)
+      .text(data.timestamp_text)
+      .blanks(m.after);
   lines.start(0).text(kRuleLine);
   std::string files = count_text(tally.total_new_files, "new file", "new files");
   std::string number = group_number(tally.total_new_files, 0);
@@ -172,10 +179,11 @@ std::vector<ColouredLine> new_files_lines(const BulletinData& data, bool ansi) {
   for (std::size_t a = 0; a < tally.area_new_files.size() && a < data.table.area_count(); ++a) {
     const AreaNewFiles& area = tally.area_new_files[a];
     if (area.count == 0) continue;
-    std::string heading = " " + shown_text(trimmed_name(data.table.entries[a].description)) +
-                          ": " + count_text(area.count, "new file", "new files") + " ";
+    std::string heading = " " + shown_text(trimmed_name(data.table.entries[a].description)) + ": " +
+                          count_text(area.count, "new file", "new files") + " ";
     std::size_t dashes = heading.size() + 3 < kLineWidth ? kLineWidth - heading.size() - 3 : 0;
-    lines.start(0).text(" --").colour_of(6).text(heading).colour_of(0).text(std::string(dashes, '-'));
+    lines.start(0).text(" --").colour_of(6).text(heading).colour_of(0).text(
+        std::string(dashes, '-'));
     for (const NewFile& file : area.files) add_file(lines, file, data.instant);
     if (area.count > area.files.size()) {
       lines.start(10).text(" ... and " + std::to_string(area.count - area.files.size()) +
@@ -189,7 +197,8 @@ std::vector<ColouredLine> new_files_lines(const BulletinData& data, bool ansi) {
   if (!ansi) {
     // A plain line has no trailing blanks but those of its centring.
     for (ColouredLine& line : out) {
-      if (line.segments.size() == 1 && line.segments[0].text.find_first_not_of(' ') == std::string::npos) {
+      if (line.segments.size() == 1 &&
+          line.segments[0].text.find_first_not_of(' ') == std::string::npos) {
         line.segments[0].text.clear();
       }
     }
@@ -234,7 +243,8 @@ StageResult write_new_files_bulletins(const BulletinData& data, const EnvLookup&
     return Fatal{ExitCode::kFile, Route::kStdout, "Open error on " + shown_text(path) + ".ASC.\n",
                  "the new-files bulletins would replace the main bulletins"};
   }
-  if (StageResult r = write_bulletin_file(path + ".ASC", compose_plain_new_files(data), env, writer)) {
+  if (StageResult r =
+          write_bulletin_file(path + ".ASC", compose_plain_new_files(data), env, writer)) {
     return r;
   }
   return write_bulletin_file(path + ".ANS", compose_ansi_new_files(data), env, writer);

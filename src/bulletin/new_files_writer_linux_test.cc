@@ -1,12 +1,11 @@
 // Linux only: the dates are those of TZ=UTC, set with setenv.
-#include "bulletin/new_files_writer.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <ctime>
 #include <regex>
 
+#include "bulletin/new_files_writer.h"
 #include "control/load_settings.h"
 
 namespace talvenor {
@@ -29,8 +28,8 @@ struct Fixture {
   explicit Fixture(std::string_view control) : settings(run_settings_from_text(control)) {}
   AreaNewFiles& add_area(std::string name) {
     name.resize(AreaEntry::kDescriptionWidth, ' ');
-    table.entries.push_back(
-        AreaEntry{static_cast<std::uint8_t>(table.area_count() + 1), name, "C:\\X\\", "", false, 0});
+    table.entries.push_back(AreaEntry{static_cast<std::uint8_t>(table.area_count() + 1), name,
+                                      "C:\\X\\", "", false, 0});
     return tally.area_new_files.emplace_back();
   }
   void add_file(AreaNewFiles& area, NewFile file) {
@@ -75,16 +74,23 @@ std::string visible(const std::string& line) {
 Fixture sample() {
   Fixture f("TITLE Weekly File Report\nNEWFILES 14\n");
   AreaNewFiles& utilities = f.add_area("General Utilities");
-  f.add_file(utilities, {"PKZ204G.EXE", "pkz204g.exe", 202574, kInstant - 3600,
+  f.add_file(utilities, {"PKZ204G.EXE",
+                         "pkz204g.exe",
+                         202574,
+                         kInstant - 3600,
                          {"PKZip 2.04g, the compression utility of choice for every board",
                           "| registered version"}});
   f.add_file(utilities, {"NOTES", "notes", 12, kInstant - 86400 * 2, {}});
   f.add_area("Games");  // no new files: no heading
   // An area name with numbers and a date in it must not read as a file line.
   AreaNewFiles& odd = f.add_area("1,024 Pictures 2024-01-01 x");
-  f.add_file(odd, {"PICS\\LONGNA~1.GIF", "pics/Long name.gif", 1234567890123, kInstant + 500,
+  f.add_file(odd, {"PICS\\LONGNA~1.GIF",
+                   "pics/Long name.gif",
+                   1234567890123,
+                   kInstant + 500,
                    {std::string("bell\x07"), "second", "third", "fourth"}});
-  f.add_file(odd, {std::string(30, 'N'), std::string(30, 'n'), 5, kInstant - 10, {"after a long name"}});
+  f.add_file(odd,
+             {std::string(30, 'N'), std::string(30, 'n'), 5, kInstant - 10, {"after a long name"}});
   return f;
 }
 
@@ -164,9 +170,12 @@ TEST(NewFilesBulletin, NoNewFiles) {
   f.add_area("General");
   std::vector<std::string> lines = lines_of(compose_plain_new_files(f.data()));
   ASSERT_EQ(lines.size(), 10u);
-  EXPECT_EQ(lines[2], "       New Files of the Last 1 Day, Updated: Tue Mar 05, 1991  14:07:09        ");
-  EXPECT_EQ(lines[4], "                         0 new files occupying 0 bytes                         ");
-  EXPECT_EQ(lines[6], "                       No new files in the last 1 days.                        ");
+  EXPECT_EQ(lines[2],
+            "       New Files of the Last 1 Day, Updated: Tue Mar 05, 1991  14:07:09        ");
+  EXPECT_EQ(lines[4],
+            "                         0 new files occupying 0 bytes                         ");
+  EXPECT_EQ(lines[6],
+            "                       No new files in the last 1 days.                        ");
 }
 
 TEST(NewFilesBulletin, MoreThanTheShownFiles) {
@@ -175,7 +184,8 @@ TEST(NewFilesBulletin, MoreThanTheShownFiles) {
   f.add_file(area, {"ONE.ZIP", "one.zip", 1, kInstant, {}});
   area.count = 1001;
   std::vector<std::string> lines = lines_of(compose_plain_new_files(f.data()));
-  EXPECT_EQ(lines[6], " -- Big: 1,001 new files ------------------------------------------------------");
+  EXPECT_EQ(lines[6],
+            " -- Big: 1,001 new files ------------------------------------------------------");
   EXPECT_EQ(lines[8], " ... and 1000 more new files.");
 }
 

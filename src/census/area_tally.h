@@ -31,9 +31,9 @@ struct NewFile {
 
 // Where an area's description list was looked for, and what came of it.
 struct DescriptionListState {
-  std::string dos_path;                 // empty: no list was looked for
+  std::string dos_path;                  // empty: no list was looked for
   std::optional<std::string> host_path;  // nullopt: on a drive that cannot be reached
-  bool named = false;                   // the area record named it (not the default)
+  bool named = false;                    // the area record named it (not the default)
   enum class Outcome { kRead, kMissing, kUnreadable } outcome = Outcome::kMissing;
   std::string reason;  // for kUnreadable: why
 };

@@ -73,9 +73,9 @@ class DescriptionListReader {
   State state_ = State::kLineStart;
   std::string name_;
   std::string text_;
-  std::string counter_;    // "[" and the digits of a counter being read
-  std::size_t blanks_ = 0;  // leading blanks of a line
-  bool tab_ = false;        // a tab among them
+  std::string counter_;           // "[" and the digits of a counter being read
+  std::size_t blanks_ = 0;        // leading blanks of a line
+  bool tab_ = false;              // a tab among them
   bool after_file_line_ = false;  // only continuation lines since a file line
   bool wanted_ = false;           // that file line's continuations are wanted
   std::size_t continuations_ = 0;

@@ -16,9 +16,7 @@ struct Collected : DescriptionSink {
     files.push_back({std::string(name), {std::string(first)}});
     return name != unwanted;
   }
-  void continuation(std::string_view text) override {
-    files.back().second.emplace_back(text);
-  }
+  void continuation(std::string_view text) override { files.back().second.emplace_back(text); }
 };
 
 std::vector<std::pair<std::string, Description>> read_all(std::string_view text,
@@ -58,34 +56,39 @@ TEST(DescriptionListReader, ReadsEveryDialect) {
       {"no counter: empty", "A.ZIP [] x\n", {{"A.ZIP", {"[] x"}}}},
       {"no counter: unclosed", "A.ZIP [12\n", {{"A.ZIP", {"[12"}}}},
       {"name only, no line end", "LONE.TXT", {{"LONE.TXT", {""}}}},
-      {"marks that begin a name", "_X.ZIP a\n#Y b\n~Z c\n(W) d\n",
+      {"marks that begin a name",
+       "_X.ZIP a\n#Y b\n~Z c\n(W) d\n",
        {{"_X.ZIP", {"a"}}, {"#Y", {"b"}}, {"~Z", {"c"}}, {"(W)", {"d"}}}},
       {"bar, plus, indent and tab continuations",
        "A.ZIP one\n   | two\n\t+  three\n" + blanks31 + "four\n",
        {{"A.ZIP", {"one", "two", " three", "four"}}}},
       {"a tab alone makes a continuation", "A.ZIP one\n\tnext\n", {{"A.ZIP", {"one", "next"}}}},
-      {"13 blanks do, 12 do not", "A.ZIP one\n" + blanks13 + "yes\n" + std::string(12, ' ') +
-                                      "no\n   |lost\n",
+      {"13 blanks do, 12 do not",
+       "A.ZIP one\n" + blanks13 + "yes\n" + std::string(12, ' ') + "no\n   |lost\n",
        {{"A.ZIP", {"one", "yes"}}}},
-      {"at most three continuations", "A.ZIP 1\n |2\n |3\n |4\n |5\nB.ZIP b\n",
+      {"at most three continuations",
+       "A.ZIP 1\n |2\n |3\n |4\n |5\nB.ZIP b\n",
        {{"A.ZIP", {"1", "2", "3", "4"}}, {"B.ZIP", {"b"}}}},
-      {"a comment ends the continuations", "A.ZIP a\n; note\n | orphan\n",
-       {{"A.ZIP", {"a"}}}},
+      {"a comment ends the continuations", "A.ZIP a\n; note\n | orphan\n", {{"A.ZIP", {"a"}}}},
       {"a blank line ends them", "A.ZIP a\n\n | orphan\n", {{"A.ZIP", {"a"}}}},
       {"a continuation before any file line", " | orphan\nA.ZIP a\n", {{"A.ZIP", {"a"}}}},
       {"headers and comments are no file lines",
-       "; comment\n*** New uploads ***\n=====\n\nA a\n", {{"A", {"a"}}}},
+       "; comment\n*** New uploads ***\n=====\n\nA a\n",
+       {{"A", {"a"}}}},
       {"Ctrl-Z ends the text", "A.ZIP a\x1a\nB.ZIP b\n", {{"A.ZIP", {"a"}}}},
-      {"control bytes become ?", std::string("A.ZIP x\x1b[2Jy\x7fz\0w\n", 17),
+      {"control bytes become ?",
+       std::string("A.ZIP x\x1b[2Jy\x7fz\0w\n", 17),
        {{"A.ZIP", {"x?[2Jy?z?w"}}}},
       {"8-bit bytes stay", "A.ZIP caf\x82 \xb0\xb1\n", {{"A.ZIP", {"caf\x82 \xb0\xb1"}}}},
       {"trailing blanks and tabs go", "A.ZIP text  \t \n |more \n", {{"A.ZIP", {"text", "more"}}}},
-      {"a line of 10,000 characters is cut at 255", "A.ZIP " + long_text + "\n |" + long_text +
-                                                         "\n",
+      {"a line of 10,000 characters is cut at 255",
+       "A.ZIP " + long_text + "\n |" + long_text + "\n",
        {{"A.ZIP", {std::string(255, 'x'), std::string(255, 'x')}}}},
       {"a name of 256 bytes is passed over with its continuations",
-       long_name + " d\n | gone\nB b\n", {{"B", {"b"}}}},
-      {"a name of 255 bytes is read", std::string(255, 'N') + " d\n",
+       long_name + " d\n | gone\nB b\n",
+       {{"B", {"b"}}}},
+      {"a name of 255 bytes is read",
+       std::string(255, 'N') + " d\n",
        {{std::string(255, 'N'), {"d"}}}},
       {"a name listed twice gives two file lines", "A a\nA b\n", {{"A", {"a"}}, {"A", {"b"}}}},
   };

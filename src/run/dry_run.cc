@@ -170,7 +170,8 @@ std::size_t report_outputs(const RunSettings& settings, const DryRunInputs& inpu
 }  // namespace
 
 void DryRun::see(std::uint32_t record_number, const FileAreaRecord& record) {
-  records_.push_back({record_number, record.name, exclusion_reason(record, settings_, record_number)});
+  records_.push_back(
+      {record_number, record.name, exclusion_reason(record, settings_, record_number)});
 }
 
 void DryRun::report_sources(const DryRunInputs& inputs, Output& out) { report_drives(inputs, out); }
