@@ -437,7 +437,7 @@ TEST(ControlFile, NewFilesAndExclusions) {
   };
   for (const Case& c : cases) {
     RunSettings s;
-    std::vector<std::string> notes;
+    ControlNotes notes;
     ControlTextReader reader(s, &notes);
     reader.feed(c.text);
     reader.finish();
@@ -445,7 +445,7 @@ TEST(ControlFile, NewFilesAndExclusions) {
     for (auto [position, line] : c.excluded) {
       EXPECT_EQ(s.excluded_on_line(position), line) << c.text << " record " << position;
     }
-    EXPECT_EQ(notes, c.notes) << c.text;
+    EXPECT_EQ(notes.kept, c.notes) << c.text;
   }
   RunSettings none;
   read_control_text(none, "PATH X\n");
