@@ -158,6 +158,51 @@ TEST(ReadFileAreas, MoreThan200AreReportedAsLeftOut) {
             "Only the first 200 file areas are reported; 50 more were left out.\r\n");
 }
 
+// FILES.RA and FILECFG.PRO through the whole reader: empty slots are no
+// areas, names are cut to 35 characters, directories end in a backslash,
+// and a partial last record is neither selected nor counted.
+TEST(ReadFileAreas, OtherBoards) {
+  struct Case {
+    testing::FixtureBoard board;
+    const char* file_name;
+    const AreaLayout& layout;
+  } cases[] = {
+      {testing::FixtureBoard::kRemoteAccess, "FILES.RA", kRemoteAccessLayout},
+      {testing::FixtureBoard::kProboard, "FILECFG.PRO", kProboardLayout},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = testing::encode_area_list(
+        "A name of forty characters, all of them!! | c:\\files\\one\n"
+        "!empty\n"
+        "No directory | \n"
+        " | C:\\NO\\NAME\n"
+        "Second | C:\\FILES\\TWO\\\n"
+        "Partial | C:\\FILES\\THREE\n",
+        c.board);
+    ASSERT_EQ(bytes.size(), 6 * c.layout.record_size);
+    bytes.resize(bytes.size() - 1);
+    testing::TempTree tree;
+    tree.file(std::string("c/bbs/") + c.file_name, bytes);
+    EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}});
+    StringOutput out;
+    Console console(out, {.form = ConsoleForm::kPlainTerminal});
+    AreaTable table;
+    std::vector<std::uint32_t> seen;
+    StageResult r = read_file_areas(
+        run_settings_from_text(""), AreaFile{std::string("C:\\BBS\\") + c.file_name, &c.layout},
+        env, console, table, [&](std::uint32_t n, const FileAreaRecord&) { seen.push_back(n); });
+    ASSERT_FALSE(r.has_value()) << c.file_name;
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2, 3, 4, 5})) << c.file_name;
+    ASSERT_EQ(table.area_count(), 2u) << c.file_name;
+    EXPECT_EQ(table.entries[0].number, 1);
+    EXPECT_EQ(table.entries[0].description, "A name of forty characters, all of ");
+    EXPECT_EQ(table.entries[0].path, "c:\\files\\one\\");
+    EXPECT_EQ(table.entries[1].number, 5);
+    EXPECT_EQ(table.entries[1].description, "Second" + std::string(29, ' '));
+    EXPECT_EQ(table.entries[1].path, "C:\\FILES\\TWO\\");
+  }
+}
+
 TEST(ReadFileAreas, Failures) {
   ReaderRun dir = read_areas("", "", true);
   ASSERT_TRUE(dir.result.has_value());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "areas/area_layout.h"
 #include "control/load_settings.h"
 #include "filecfg_writer.h"
 
@@ -61,6 +62,65 @@ TEST(SelectArea, LevelsAndFlags) {
     RunSettings settings = run_settings_from_text(c.control);
     EXPECT_EQ(select_area(record, settings, 1), c.selected) << c.control;
     EXPECT_EQ(exclusion_reason(record, settings, 1).has_value(), !c.selected) << c.control;
+  }
+}
+
+// The other boards' filters, from files written at their own offsets by
+// the test writer and decoded by the reader's layouts: RemoteAccess keeps
+// three pairs (download: Security, search: ListSecurity, template:
+// UploadSecurity), ProBoard one pair for all three, its flags in the
+// opposite bit order (A1 and D8 are its two ends).
+TEST(SelectArea, OtherBoardsFilters) {
+  struct Case {
+    testing::FixtureBoard board;
+    const char* control;
+    const char* area;  // the fields after "Name | C:\\DIR |"
+    bool selected;
+  };
+  using B = testing::FixtureBoard;
+  const Case cases[] = {
+      {B::kRemoteAccess, "DOWNLOADSEC 10\n", "dl=10 sl=0 tl=0", true},
+      {B::kRemoteAccess, "DOWNLOADSEC 10\n", "dl=9 sl=100 tl=100", false},
+      {B::kRemoteAccess, "SEARCHSEC 10\n", "dl=100 sl=9 tl=100", false},
+      {B::kRemoteAccess, "SEARCHSEC 10\n", "sl=10", true},
+      {B::kRemoteAccess, "TEMPLATESEC 10\n", "dl=100 sl=100 tl=9", false},
+      {B::kRemoteAccess, "TEMPLATESEC 10\n", "tl=65535", true},
+      {B::kRemoteAccess, "DOWNLOADSECFLAGS X-------\n", "df=X-------", true},
+      {B::kRemoteAccess, "DOWNLOADSECFLAGS X-------\n", "sf=X------- tf=X-------", false},
+      {B::kRemoteAccess, "SEARCHSECFLAGS -------- -------- -------- -------X\n", "sf=,,,-------X",
+       true},
+      {B::kRemoteAccess, "SEARCHSECFLAGS -------- -------- -------- -------X\n",
+       "df=,,,-------X tf=,,,-------X", false},
+      {B::kRemoteAccess, "TEMPLATESECFLAGS -------- X-------\n", "tf=,X-------", true},
+      {B::kRemoteAccess, "TEMPLATESECFLAGS -------- X-------\n", "df=,X------- sf=,X-------",
+       false},
+      {B::kProboard, "DOWNLOADSEC 10\nSEARCHSEC 10\nTEMPLATESEC 10\n", "dl=10", true},
+      {B::kProboard, "DOWNLOADSEC 10\n", "dl=9", false},
+      {B::kProboard, "SEARCHSEC 10\n", "dl=9", false},
+      {B::kProboard, "TEMPLATESEC 10\n", "dl=9", false},
+      {B::kProboard, "DOWNLOADSECFLAGS X-------\n", "df=X-------", true},
+      {B::kProboard, "DOWNLOADSECFLAGS X-------\n", "df=-XXXXXXX,XXXXXXXX,XXXXXXXX,XXXXXXXX",
+       false},
+      {B::kProboard, "SEARCHSECFLAGS -------- -------- -------- -------X\n", "df=,,,-------X",
+       true},
+      {B::kProboard, "SEARCHSECFLAGS -------- -------- -------- -------X\n",
+       "df=XXXXXXXX,XXXXXXXX,XXXXXXXX,XXXXXXX-", false},
+      {B::kProboard, "TEMPLATESECFLAGS X------- -------- -------- -------X\n",
+       "df=X-------,,,-------X", true},
+      {B::kProboard, "TEMPLATESECFLAGS X------- -------- -------- -------X\n", "df=X-------",
+       false},
+  };
+  for (const Case& c : cases) {
+    std::string bytes =
+        testing::encode_area_list(std::string("Name | C:\\DIR | ") + c.area + "\n", c.board);
+    const AreaLayout& layout = c.board == B::kProboard ? kProboardLayout : kRemoteAccessLayout;
+    ASSERT_EQ(bytes.size(), layout.record_size);
+    FileAreaRecord record;
+    layout.decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, record);
+    EXPECT_EQ(record.path, "C:\\DIR");
+    RunSettings settings = run_settings_from_text(c.control);
+    EXPECT_EQ(select_area(record, settings), c.selected)
+        << layout.board_name << ": " << c.control << c.area;
   }
 }
 

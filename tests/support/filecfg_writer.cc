@@ -47,9 +47,14 @@ void put_flags(std::string& rec, size_t offset, const std::array<std::uint8_t, 4
   for (size_t i = 0; i < 4; ++i) rec[offset + i] = static_cast<char>(flags[i]);
 }
 
+// A zero-ended text in a field of `room` bytes: without a zero when the
+// text fills the field.
+void put_zero_ended(std::string& rec, size_t offset, std::string_view text, size_t room) {
+  for (size_t i = 0; i < room; ++i) rec[offset + i] = i < text.size() ? text[i] : '\0';
+}
+
 void put_text(std::string& rec, size_t length_offset, std::string_view text,
-              std::optional<std::uint8_t> length) {
-  size_t room = 66;
+              std::optional<std::uint8_t> length, size_t room = 66) {
   rec[length_offset] = static_cast<char>(length ? *length : text.size());
   for (size_t i = 0; i < text.size() && i < room; ++i) rec[length_offset + 1 + i] = text[i];
 }
@@ -84,6 +89,8 @@ AreaSpec parse_area(std::string_view line) {
         area.name_length = static_cast<std::uint8_t>(number(value, 10, line));
       else if (key == "pathlen")
         area.path_length = static_cast<std::uint8_t>(number(value, 10, line));
+      else if (key == "list")
+        area.list_path = std::string(value);
       else if (key == "fill")
         area.fill = static_cast<std::uint8_t>(number(value, 16, line));
       else
@@ -114,12 +121,45 @@ std::array<std::uint8_t, 4> parse_flag_sets(std::string_view text) {
   return bytes;
 }
 
-std::string encode_area(const AreaSpec& area) {
+std::string encode_area(const AreaSpec& area, FixtureBoard board) {
+  if (board == FixtureBoard::kRemoteAccess) {
+    // FILES.RA: 168 bytes; texts of up to 40 characters behind a length
+    // byte; the upload, download and list pairs; no description list.
+    std::string rec(168, static_cast<char>(area.fill));
+    put_text(rec, 4, area.name, area.name_length, 40);
+    put_text(rec, 46, area.path, area.path_length, 40);
+    put_level(rec, 118, area.template_level);
+    put_flags(rec, 120, area.template_flags);
+    put_level(rec, 128, area.download_level);
+    put_flags(rec, 130, area.download_flags);
+    put_level(rec, 138, area.search_level);
+    put_flags(rec, 140, area.search_flags);
+    return rec;
+  }
+  if (board == FixtureBoard::kProboard) {
+    // FILECFG.PRO: 266 bytes; zero-ended texts of 80 bytes; one level and
+    // one flag field (the download pair here), its 32 bits numbered from
+    // the top: flag set s, flag i is bit 31 - (8 s + i).
+    std::string rec(266, static_cast<char>(area.fill));
+    put_zero_ended(rec, 0, area.name, 80);
+    put_zero_ended(rec, 80, area.list_path, 80);
+    put_zero_ended(rec, 160, area.path, 80);
+    put_level(rec, 240, area.download_level);
+    std::uint32_t flags = 0;
+    for (size_t s = 0; s < 4; ++s) {
+      for (size_t i = 0; i < 8; ++i) {
+        if ((area.download_flags[s] >> i) & 1u) flags |= 1u << (31 - (8 * s + i));
+      }
+    }
+    for (size_t b = 0; b < 4; ++b) rec[242 + b] = static_cast<char>((flags >> (8 * b)) & 0xFF);
+    return rec;
+  }
   // The offsets of the format itself, written out here rather than taken
   // from the reader, so that a wrong offset in either shows.
   std::string rec(234, static_cast<char>(area.fill));
   put_text(rec, 0, area.name, area.name_length);
   put_text(rec, 67, area.path, area.path_length);
+  put_text(rec, 134, area.list_path, std::nullopt);
   put_level(rec, 204, area.download_level);
   put_flags(rec, 206, area.download_flags);
   put_level(rec, 210, area.search_level);
@@ -129,13 +169,33 @@ std::string encode_area(const AreaSpec& area) {
   return rec;
 }
 
-std::string encode_area_list(std::string_view list) {
+std::size_t record_size(FixtureBoard board) {
+  switch (board) {
+    case FixtureBoard::kRemoteAccess:
+      return 168;
+    case FixtureBoard::kProboard:
+      return 266;
+    case FixtureBoard::kQuickbbs:
+      break;
+  }
+  return 234;
+}
+
+FixtureBoard board_of_file(std::string_view out_path) {
+  std::string name(out_path.substr(out_path.find_last_of("/\\") + 1));
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (name == "FILES.RA") return FixtureBoard::kRemoteAccess;
+  if (name == "FILECFG.PRO") return FixtureBoard::kProboard;
+  return FixtureBoard::kQuickbbs;
+}
+
+std::string encode_area_list(std::string_view list, FixtureBoard board) {
   std::string out;
   for (std::string_view raw : split(list, '\n')) {
     std::string_view line = trim(raw);
     if (line.empty() || line[0] == '#') continue;
     if (line == "!empty") {
-      out.append(234, '\0');
+      out.append(record_size(board), '\0');
     } else if (line.starts_with("!repeat ")) {
       std::string_view rest = trim(line.substr(8));
       size_t space = rest.find(' ');
@@ -143,14 +203,14 @@ std::string encode_area_list(std::string_view list) {
       unsigned long count = number(rest.substr(0, space), 10, line);
       std::string pattern(trim(rest.substr(space + 1)));
       for (unsigned long i = 1; i <= count; ++i) {
-        out += encode_area(parse_area(replace_all(pattern, "%d", std::to_string(i))));
+        out += encode_area(parse_area(replace_all(pattern, "%d", std::to_string(i))), board);
       }
     } else if (line.starts_with("!bytes ")) {
       std::vector<std::string_view> parts = split(trim(line.substr(7)), ' ');
       if (parts.size() != 2) throw std::invalid_argument("expected '!bytes HH N'");
       out.append(number(parts[1], 10, line), static_cast<char>(number(parts[0], 16, line)));
     } else {
-      out += encode_area(parse_area(line));
+      out += encode_area(parse_area(line), board);
     }
   }
   return out;

@@ -1,5 +1,6 @@
-// make_filecfg LIST OUT: writes the FILECFG.DAT that a readable area list
-// describes (see filecfg_writer.h).
+// make_filecfg LIST OUT: writes the area file that a readable area list
+// describes (see filecfg_writer.h); OUT's name says the board (FILES.RA,
+// FILECFG.PRO, else FILECFG.DAT's layout).
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
   std::stringstream list;
   list << in.rdbuf();
   try {
-    std::string bytes = talvenor::testing::encode_area_list(list.str());
+    std::string bytes =
+        talvenor::testing::encode_area_list(list.str(), talvenor::testing::board_of_file(argv[2]));
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
