@@ -11,7 +11,6 @@
         (it is not cached), and -DTALVENOR_MAINTAINER wins while it is set;
       - with 'file' or 'dpkg-shlibdeps' missing from PATH (as on a bare
         machine), cpack -G DEB stops and names the Debian package to install.
-Exit code 77 means skipped (CTest's SKIP_RETURN_CODE).
 """
 
 import argparse
@@ -56,9 +55,6 @@ def main():
     p.add_argument("--cmake", required=True)
     p.add_argument("--cpack", required=True)
     o = p.parse_args()
-    if not shutil.which("file") or not shutil.which("dpkg-shlibdeps"):
-        print("skipped: this machine lacks file or dpkg-shlibdeps itself")
-        return 77
     root = tempfile.mkdtemp(prefix="talvenor-package-")
     failures = []
     try:
@@ -76,7 +72,8 @@ def main():
         # Nobody named: configure says what to set, cpack stops.
         c = configure(base_env())
         if c.returncode != 0:
-            return "configure failed: " + c.stderr[-500:]
+            print("FAIL: configure failed: " + c.stderr[-500:])
+            return 1
         if "names no maintainer: set DEBFULLNAME and DEBEMAIL" not in c.stdout:
             failures.append("configure does not say to set DEBFULLNAME and DEBEMAIL")
         k = cpack_deb(base_env())
