@@ -119,7 +119,7 @@ TEST(SelectArea, OtherBoardsFilters) {
     layout.decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, record);
     EXPECT_EQ(record.path, "C:\\DIR");
     RunSettings settings = run_settings_from_text(c.control);
-    EXPECT_EQ(select_area(record, settings), c.selected)
+    EXPECT_EQ(select_area(record, settings, 1), c.selected)
         << layout.board_name << ": " << c.control << c.area;
   }
 }
