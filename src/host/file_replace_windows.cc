@@ -10,6 +10,7 @@
 #include "dos/ascii.h"
 #include "host/file_replace.h"
 #include "host/files.h"
+#include "host/host_path.h"
 #include "host/temporary_windows.h"
 #include "host/wide_windows.h"
 #include "host/write_all_windows.h"
@@ -118,7 +119,7 @@ bool wait_while(Still still, ULONGLONG deadline) {
 ReplaceResult replace_one(const std::string& path, std::string_view contents,
                           std::chrono::milliseconds held_wait) {
   std::wstring target = wide_path(path);
-  const std::string shown = absolute_host_path(path);
+  const std::string shown = shown_host_path(absolute_host_path(path));
   auto open_error = [&](std::string_view what) {
     return ReplaceResult{ReplaceStatus::kOpenError, shown + ": " + std::string(what)};
   };
@@ -287,12 +288,13 @@ std::optional<HeldFile> FileWriter::wait_until_replaceable(const std::vector<std
   if (wait_while(any_held, GetTickCount64() + static_cast<ULONGLONG>(lock_wait_.count()))) {
     return std::nullopt;
   }
-  return HeldFile{held, absolute_host_path(paths[held]) + ": " + std::string(kInUseReason)};
+  return HeldFile{
+      held, shown_host_path(absolute_host_path(paths[held])) + ": " + std::string(kInUseReason)};
 }
 
 std::optional<std::string> cannot_replace(const std::string& path) {
   std::wstring target = wide_path(path);
-  const std::string shown = absolute_host_path(path);
+  const std::string shown = shown_host_path(absolute_host_path(path));
   if (const char* refused = refused_name(target, GetFileAttributesW(target.c_str()))) {
     return shown + ": " + refused;
   }

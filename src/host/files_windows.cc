@@ -6,6 +6,7 @@
 #include "dos/cp437.h"
 #include "host/files.h"
 #include "host/folder_budget.h"
+#include "host/host_path.h"
 #include "host/wide_windows.h"
 
 namespace talvenor {
@@ -101,7 +102,7 @@ std::string system_error_text(unsigned long code) {
 }
 
 InputFile::Open InputFile::open(const std::string& path) {
-  path_ = absolute_host_path(path);
+  path_ = shown_host_path(absolute_host_path(path));
   auto fail = [&](const std::string& text, Open outcome = Open::kCannotOpen) {
     failure_ = path_ + ": " + text;
     return outcome;

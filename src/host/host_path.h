@@ -33,6 +33,25 @@ std::optional<std::string> unmapped_drive_root(char letter);
 // become slashes on Linux; on Windows the code page 437 text becomes UTF-8.
 std::string host_path_text(std::string_view dos_text);
 
+// A host path, or a text of the host that holds one (a failure's reason),
+// as the console and standard output show it: in the code page of every
+// other text there, each byte 00h to 1Fh and 7Fh as '?' (shown_text). On
+// Linux the bytes stay as they are. On Windows, where host paths are UTF-8
+// inside the program and the console shows code page 437, the text is
+// code page 437, each character it lacks as '?'.
+std::string shown_host_path(std::string_view host_path);
+
+// The text of a DOSBox configuration file in the program's form of host
+// paths, read as DOSBox on this host reads it. On Linux: the bytes as they
+// are. On Windows: as it is when it is valid UTF-8 (a byte-order mark at
+// its start dropped), else in the ANSI code page, made UTF-8.
+std::string dosbox_text_in_host_form(std::string text);
+
+// A DOS text taken from a text in the host's form, such as a SET line's
+// value in a DOSBox configuration: on Linux the bytes as they are; on
+// Windows the UTF-8 text in code page 437, each character it lacks as '?'.
+std::string dos_text_of_host_text(std::string_view text);
+
 // Steps 1 and 2 only. Returns nullopt when the path names a drive that has
 // no mapping: such a path can never be reached.
 std::optional<std::string> map_dos_path(std::string_view dos_path, const EnvLookup& env);

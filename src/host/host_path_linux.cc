@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/dosbox_names.h"
+#include "dos/shown_text.h"
 #include "host/files.h"
 #include "host/folder_budget.h"
 #include "host/folder_slots_linux.h"
@@ -66,6 +67,13 @@ const char kHostHelpNotes[] =
     "The manual: man talvenor.";
 
 std::optional<std::string> unmapped_drive_root(char) { return std::nullopt; }
+
+// Host paths and DOS texts are bytes alike here, shown as they are.
+std::string shown_host_path(std::string_view host_path) { return shown_text(host_path); }
+
+std::string dosbox_text_in_host_form(std::string text) { return text; }
+
+std::string dos_text_of_host_text(std::string_view text) { return std::string(text); }
 
 std::string host_path_text(std::string_view dos_text) {
   std::string host(dos_text);

@@ -4,6 +4,7 @@
 
 #include "dos/cp437.h"
 #include "dos/dosbox_names.h"
+#include "dos/shown_text.h"
 #include "host/host_path.h"
 #include "host/wide_windows.h"
 
@@ -44,6 +45,30 @@ std::optional<std::string> unmapped_drive_root(char letter) {
   std::string root(1, letter);
   root += ':';
   return root;
+}
+
+std::string shown_host_path(std::string_view host_path) {
+  return shown_text(utf16_to_cp437(utf8_to_utf16(host_path), '?'));
+}
+
+std::string text_as_utf8(std::string_view text, unsigned code_page) {
+  std::string_view bom = "\xEF\xBB\xBF";
+  std::string_view body = text.starts_with(bom) ? text.substr(bom.size()) : text;
+  // Valid UTF-8 is exactly what comes back the same through UTF-16.
+  if (utf16_to_utf8(utf8_to_utf16(body)) == body) return std::string(body);
+  if (text.size() > 0x7FFFFFFF) return std::string(text);
+  int length =
+      MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) return std::string(text);
+  std::wstring out(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+  return narrow(out);
+}
+
+std::string dosbox_text_in_host_form(std::string text) { return text_as_utf8(text, GetACP()); }
+
+std::string dos_text_of_host_text(std::string_view text) {
+  return utf16_to_cp437(utf8_to_utf16(text), '?');
 }
 
 std::string host_path_text(std::string_view dos_text) {

@@ -33,6 +33,48 @@ TEST(DosPath, WindowsForms) {
   EXPECT_EQ(resolve_host_case("D:\\Bbs\\qbbs"), "D:\\Bbs\\qbbs");  // no case lookup
 }
 
+// Host paths go to the console in code page 437, as every other text does:
+// one encoding in a log of both streams.
+TEST(HostText, ShownInCodePage437) {
+  struct Case {
+    const char* host;
+    const char* shown;
+  } cases[] = {
+      {"D:\\BBS\\Caf\xc3\xa9", "D:\\BBS\\Caf\x82"},  // é is 82h
+      {"D:\\\xe2\x82\xac\\\xc5\x82\xc3\xb3"
+       "d",
+       "D:\\?\\?\xa2"
+       "d"},                                      // no € or ł; ó is A2h
+      {"D:\\\xf0\x9f\x98\x80.ZIP", "D:\\?.ZIP"},  // one '?' for a pair
+      {"D:\\a\x1b[2J", "D:\\a?[2J"},              // no escape reaches a terminal
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown_host_path(c.host), c.shown) << c.host;
+  // A failure's reason names the file in the same code page.
+  testing::TempTree tree;
+  InputFile file;
+  EXPECT_EQ(file.open(tree.path("Caf\xc3\xa9\xe2\x82\xac.DAT")), InputFile::Open::kCannotOpen);
+  EXPECT_NE(file.failure().find("Caf\x82?.DAT: "), std::string::npos) << file.failure();
+}
+
+// A DOSBox configuration is read as DOSBox on Windows reads it: UTF-8 when
+// it is valid UTF-8, else in the ANSI code page; its SET values become DOS
+// texts.
+TEST(HostText, DosboxConfigurationEncodings) {
+  struct Case {
+    const char* file;
+    unsigned code_page;
+    const char* text;
+  } cases[] = {
+      {"mount c D:\\Caf\xc3\xa9", 1252, "mount c D:\\Caf\xc3\xa9"},              // UTF-8 stays
+      {"\xef\xbb\xbfmount c D:\\Caf\xc3\xa9", 1252, "mount c D:\\Caf\xc3\xa9"},  // Notepad's mark
+      {"mount c D:\\Caf\xe9", 1252, "mount c D:\\Caf\xc3\xa9"},                  // Windows-1252
+      {"mount c D:\\\xcf\xf0", 1251, "mount c D:\\\xd0\x9f\xd1\x80"},            // Windows-1251
+      {"mount c D:\\BBS", 1252, "mount c D:\\BBS"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text_as_utf8(c.file, c.code_page), c.text) << c.file;
+  EXPECT_EQ(dos_text_of_host_text("C:\\CAF\xc3\x89\\\xe2\x82\xac"), "C:\\CAF\x90\\?");
+}
+
 // A component of an alias's form names what DOSBox shows under it; any
 // other stays as written, the file system finding it whatever its case.
 TEST(DosPath, DosboxAliasesAmongTheLongNames) {

@@ -21,6 +21,11 @@ inline std::string narrow(std::wstring_view text) {
       std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
+// A file's text as UTF-8: as it is when it is valid UTF-8 (a byte-order
+// mark at its start dropped), else read in the Windows code page
+// `code_page` (such as the ANSI code page, GetACP()).
+std::string text_as_utf8(std::string_view text, unsigned code_page);
+
 // A host path for the wide file API. One of 248 characters or more (where
 // CreateDirectory's and, near it, every call's MAX_PATH limit begin) is made
 // absolute and given the \\?\ prefix (\\?\UNC\ for a share), which

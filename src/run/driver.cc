@@ -115,7 +115,8 @@ std::string read_dosbox_config(const std::string& host_path, const EnvLookup& en
                                DosboxConfig& config) {
   InputFile file;
   if (file.open(host_path) != InputFile::Open::kOk) {
-    return file.failure().empty() ? host_path + ": Is a directory" : file.failure();
+    return file.failure().empty() ? shown_host_path(host_path) + ": Is a directory"
+                                  : file.failure();
   }
   constexpr std::size_t kLargest = 16u << 20;  // no configuration file is near this
   std::string text;
@@ -125,13 +126,20 @@ std::string read_dosbox_config(const std::string& host_path, const EnvLookup& en
     if (!n) return file.failure();
     if (*n == 0) break;
     text.append(buffer, *n);
-    if (text.size() > kLargest) return host_path + ": larger than a configuration file can be";
+    if (text.size() > kLargest) {
+      return shown_host_path(host_path) + ": larger than a configuration file can be";
+    }
   }
   std::string folder = host_path.substr(0, host_path.find_last_of("/\\") + 1);
-  // The SET lines of every board's variable: QUICK, RA, PROBOARD.
+  // The SET lines of every board's variable: QUICK, RA, PROBOARD. Read as
+  // DOSBox on this host reads the file; their values are DOS texts like
+  // every other variable's.
   const std::vector<std::string_view> variables = area_file_variables();
-  config =
-      parse_dosbox_config(text, folder.empty() ? std::string(".") : folder, env("HOME"), variables);
+  config = parse_dosbox_config(dosbox_text_in_host_form(std::move(text)),
+                               folder.empty() ? std::string(".") : folder, env("HOME"), variables);
+  for (auto& entry : config.variables) {
+    entry.second.value = dos_text_of_host_text(entry.second.value);
+  }
   return {};
 }
 
@@ -234,7 +242,8 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   auto dosbox_failure = [&](const std::string& reason) {
     return end_with(
         Fatal{ExitCode::kFile, Route::kStdout,
-              "Error Opening DOSBox Configuration - " + shown_text(*dosbox_file) + ".\n", reason},
+              "Error Opening DOSBox Configuration - " + shown_host_path(*dosbox_file) + ".\n",
+              reason},
         context);
   };
   DosboxConfig dosbox;

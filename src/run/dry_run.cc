@@ -39,10 +39,11 @@ std::string flags_text(const char* keyword, const AccessFilter& filter) {
 void report_drives(const DryRunInputs& inputs, Output& out) {
   const EnvLookup& environment = inputs.environment ? *inputs.environment : inputs.env;
   auto from_file = [&](std::size_t line) {
-    return "line " + std::to_string(line) + " of " + shown_text(inputs.dosbox_file.value_or(""));
+    return "line " + std::to_string(line) + " of " +
+           shown_host_path(inputs.dosbox_file.value_or(""));
   };
   if (inputs.dosbox_file) {
-    out.write("DOSBox configuration: " + shown_text(*inputs.dosbox_file) + "\n");
+    out.write("DOSBox configuration: " + shown_host_path(*inputs.dosbox_file) + "\n");
   }
   out.write("Drives:\n");
   bool any = false;
@@ -52,14 +53,14 @@ void report_drives(const DryRunInputs& inputs, Output& out) {
     const std::optional<DosboxDrive>& mounted =
         inputs.dosbox.drives[static_cast<std::size_t>(letter - 'A')];
     if (own) {
-      out.write(std::string("  ") + letter + ": is " + shown_text(*own) + " (" + variable +
+      out.write(std::string("  ") + letter + ": is " + shown_host_path(*own) + " (" + variable +
                 " in the environment)\n");
     } else if (mounted && mounted->disk_image) {
       out.write(std::string("  ") + letter + ": is a disk image, which cannot be read (" +
                 from_file(mounted->line) + ")\n");
     } else if (mounted) {
-      out.write(std::string("  ") + letter + ": is " + shown_text(mounted->host_folder) + " (" +
-                from_file(mounted->line) + ")\n");
+      out.write(std::string("  ") + letter + ": is " + shown_host_path(mounted->host_folder) +
+                " (" + from_file(mounted->line) + ")\n");
     } else {
       continue;
     }
@@ -149,7 +150,7 @@ std::size_t report_outputs(const RunSettings& settings, const DryRunInputs& inpu
     std::optional<std::string> reason;
     bulletin_parts::OutputPlace place = bulletin_parts::place_output(*dos_name, inputs.env);
     if (place.host) {
-      text += " is " + shown_text(*place.host);
+      text += " is " + shown_host_path(*place.host);
       reason = cannot_replace(*place.host);
     } else if (place.names_no_file) {
       reason = "its name names no file";
@@ -202,7 +203,7 @@ bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& 
       const std::string& dos_directory = directories.dos[d];
       std::string text = "  " + shown_dos(dos_directory, inputs.utf8);
       const std::optional<std::string>& host = directories.host[d];
-      if (host) text += " is " + shown_text(*host);
+      if (host) text += " is " + shown_host_path(*host);
       if (std::optional<std::string> reason = unlisted_reason(dos_directory, host, inputs.env)) {
         text += ": cannot be listed (" + *reason + ")";
         all_listable = false;
