@@ -51,8 +51,7 @@ AreaFile choose_area_file(const RunSettings& settings, const EnvLookup& env) {
 
 StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_file,
                             const EnvLookup& env, Console& console, AreaTable& table,
-                            const RecordVisitor& each_record,
-                            const std::optional<std::string>& refused) {
+                            const RecordVisitor& each_record, const InputVerdict& verdict) {
   console.write("Analyzing file areas.\r\n");
   const std::string& filecfg_path = area_file.dos_path;
   const AreaLayout& layout = *area_file.layout;
@@ -60,12 +59,18 @@ StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_fi
   // A directory at the name opens on DOS and fails at the first read.
   RecordFile file;
   std::optional<std::string> host;
+  const std::optional<std::string>& refused = verdict.refused;
+  InputFile::Open opened = InputFile::Open::kCannotOpen;
   if (!refused) host = resolve_dos_path(filecfg_path, env);
-  InputFile::Open opened = host ? file.open(*host) : InputFile::Open::kCannotOpen;
+  if (verdict.judged) {
+    opened = file.open(*verdict.judged, host.value_or(""));
+  } else if (host) {
+    opened = file.open(*host);
+  }
   if (opened == InputFile::Open::kCannotOpen) {
-    std::string reason = refused ? *refused
-                         : host  ? file.failure()
-                                 : unmapped_drive_reason(filecfg_path, env);
+    std::string reason = refused                  ? *refused
+                         : verdict.judged || host ? file.failure()
+                                                  : unmapped_drive_reason(filecfg_path, env);
     return Fatal{ExitCode::kFile, Route::kConsole,
                  "\aError Opening " + shown_text(filecfg_path) + ".\r\n", reason};
   }

@@ -14,6 +14,7 @@
 #include "control/run_settings.h"
 #include "dos/console.h"
 #include "dos/environment.h"
+#include "host/files.h"
 
 namespace talvenor {
 
@@ -39,11 +40,12 @@ AreaFile choose_area_file(const RunSettings& settings, const EnvLookup& env);
 // exit code 3 when the file cannot be opened or a read fails, with the
 // file's own DOS path in the message.
 // `each_record`, when given, sees every record with its number, in order,
-// before it is selected (for the dry run).
+// before it is selected (for the dry run). `verdict` is the judge's word on
+// the file in a run started by root (see BoardIdentityJudge).
 using RecordVisitor = std::function<void(std::uint32_t record_number, const FileAreaRecord&)>;
 StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_file,
                             const EnvLookup& env, Console& console, AreaTable& table,
                             const RecordVisitor& each_record = nullptr,
-                            const std::optional<std::string>& refused = std::nullopt);
+                            const InputVerdict& verdict = {});
 
 }  // namespace talvenor

@@ -412,16 +412,17 @@ void read_control_text(RunSettings& settings, std::string_view file_bytes) {
 }
 
 StageResult read_control_file(RunSettings& settings, const std::string& control_file_name,
-                              const EnvLookup& env, const std::optional<std::string>& refused,
+                              const EnvLookup& env, const InputVerdict& verdict,
                               ControlNotes* notes) {
   InputFile file;
   std::optional<std::string> host;
   std::string reason;
-  if (refused) {
-    reason = *refused;
-  } else if (!(host = resolve_dos_path(control_file_name, env))) {
+  if (verdict.refused) {
+    reason = *verdict.refused;
+  } else if (!(host = resolve_dos_path(control_file_name, env)) && !verdict.judged) {
     reason = unmapped_drive_reason(control_file_name, env);
-  } else if (file.open(*host) != InputFile::Open::kOk) {
+  } else if ((verdict.judged ? file.open(*verdict.judged, host.value_or("")) : file.open(*host)) !=
+             InputFile::Open::kOk) {
     reason = file.failure();
   }
   if (!reason.empty()) {

@@ -10,6 +10,7 @@
 #include "common/exit_code.h"
 #include "control/run_settings.h"
 #include "dos/environment.h"
+#include "host/files.h"
 
 namespace talvenor {
 
@@ -35,13 +36,13 @@ struct ControlNotes {
 // Fails on standard output with exit code 3: "Error Opening Control File -
 // %s." when it cannot be opened or is no regular file, "Error Reading
 // Control File - %s." when a read fails part way.
-// `refused`, when set, is why the file may not be used: it fails as one
-// that cannot be opened, with that reason.
+// `verdict` is what the judge of a run started by root says of the file
+// (host/identity.h): why it may not be used, so that it fails as one that
+// cannot be opened with that reason, or the very file to read.
 // `notes`, when given, collects a line for every control-file line that
 // the DOS reading passes over or bends (see ControlNotes).
 StageResult read_control_file(RunSettings& settings, const std::string& control_file_name,
-                              const EnvLookup& env,
-                              const std::optional<std::string>& refused = std::nullopt,
+                              const EnvLookup& env, const InputVerdict& verdict = {},
                               ControlNotes* notes = nullptr);
 
 // Applies the bytes of a whole control file as read_control_file does.

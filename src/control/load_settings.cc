@@ -15,10 +15,10 @@ void derive(RunSettings& settings) {
 }  // namespace
 
 StageResult load_run_settings(const std::string& control_file_name, const EnvLookup& env,
-                              RunSettings& settings, const std::optional<std::string>& refused,
+                              RunSettings& settings, const InputVerdict& verdict,
                               ControlNotes* notes) {
   settings = RunSettings{};
-  if (StageResult r = read_control_file(settings, control_file_name, env, refused, notes)) {
+  if (StageResult r = read_control_file(settings, control_file_name, env, verdict, notes)) {
     return r;
   }
   derive(settings);

@@ -9,6 +9,7 @@
 #include "control/control_file.h"
 #include "control/run_settings.h"
 #include "dos/environment.h"
+#include "host/files.h"
 
 namespace talvenor {
 
@@ -16,11 +17,10 @@ namespace talvenor {
 // file to the defaults, then build_colour_sequences and build_flag_masks
 // derive the colour texts and flag masks. `settings` is finished when the
 // result is empty; on failure the Fatal is read_control_file's.
-// `refused` names why the run may not use the control file at all (see
-// BoardIdentityJudge); it then fails as a file that cannot be opened.
+// `verdict` is the judge's word on the control file (see
+// BoardIdentityJudge): refused, it fails as a file that cannot be opened.
 StageResult load_run_settings(const std::string& control_file_name, const EnvLookup& env,
-                              RunSettings& settings,
-                              const std::optional<std::string>& refused = std::nullopt,
+                              RunSettings& settings, const InputVerdict& verdict = {},
                               ControlNotes* notes = nullptr);
 
 // The same stages on the bytes of a control file, for tests and fuzzing.

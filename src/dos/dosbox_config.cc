@@ -71,8 +71,10 @@ std::optional<std::size_t> drive_index(const std::string& word) {
 
 std::string host_folder_of(std::string path, const std::string& config_folder,
                            const std::optional<std::string>& home) {
-  if (!path.empty() && path[0] == '~' && home && (path.size() == 1 || path[1] == '/')) {
-    path = *home + path.substr(1);
+  // "~", "~/..." and "~\...": the home folder; "~name" is a name of its own.
+  if (!path.empty() && path[0] == '~' && home &&
+      (path.size() == 1 || path[1] == '/' || path[1] == '\\')) {
+    path = path.size() == 1 ? *home : *home + "/" + path.substr(2);
   }
   // Absolute: from the root, or (on Windows) a drive's or a share's.
   bool absolute =

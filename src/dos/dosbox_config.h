@@ -44,7 +44,8 @@ inline constexpr std::string_view kDosboxQuickOnly[] = {"QUICK"};
 // Reads the [autoexec] sections (all of them, in order) of a configuration
 // file's text as DOSBox 0.74 runs them: "mount X PATH [options]" (any case;
 // a leading '@', blanks after it allowed; PATH in double quotes or not; a
-// leading '~' is `home`; a relative PATH is taken from `config_folder`;
+// leading '~' before '/' or '\' or alone is `home`, "~name" stays as
+// written; a relative PATH is taken from `config_folder`;
 // options such as -t cdrom, -label NAME, -freesize N before or after the
 // drive and path do not matter), "mount -u X" (the mapping goes),
 // "imgmount X ..." (a disk image) and "SET NAME=value" for each name in

@@ -112,6 +112,28 @@ TEST(DosboxConfig, VariablesAsked) {
   EXPECT_EQ(env("RAX"), std::nullopt);
 }
 
+// `~` is the home folder before '/' or '\' or alone; "~name" and a '~'
+// inside a name stay as written.
+TEST(DosboxConfig, TildeIsTheHomeFolder) {
+  const struct {
+    const char* path;
+    const char* folder;
+  } cases[] = {
+      {"~/bbs", "/home/bbs/bbs"},
+      {"~\\bbs", "/home/bbs/bbs"},
+      {"~", "/home/bbs"},
+      {"\"~/CD Images\"", "/home/bbs/CD Images"},
+      {"~sysop/bbs", "/cfg/~sysop/bbs"},
+      {"a~/b", "/cfg/a~/b"},
+  };
+  for (const auto& c : cases) {
+    std::string text = std::string("[autoexec]\nmount c ") + c.path + "\n";
+    DosboxConfig config = parse_dosbox_config(text, "/cfg", std::string("/home/bbs"));
+    ASSERT_TRUE(config.drives[2].has_value()) << c.path;
+    EXPECT_EQ(config.drives[2]->host_folder, c.folder) << c.path;
+  }
+}
+
 // A file DOSBox 0.74-3 wrote itself (config -writeconf): every section of
 // its settings with their comments, the [autoexec] section last.
 TEST(DosboxConfig, WrittenByDosbox) {

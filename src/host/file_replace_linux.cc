@@ -277,7 +277,10 @@ ReplaceResult open_lock_file(int folder, const std::string& lock_path, UniqueFd&
       owners_kept = st.st_uid == me;
     } else {
       if (!S_ISREG(st.st_mode)) return failed("the lock file is no regular file");
-      if (st.st_uid != me) {
+      // A lock with a second name counts as another user's: the name may
+      // be a link to any file of this process's user (made where hard
+      // links are not protected), which must never get the lock's mode.
+      if (st.st_uid != me || st.st_nlink > 1) {
         // Another user's lock could be held by that user for ever: it is
         // made anew where the folder lets this process.
         if (::unlinkat(folder, name, 0) == 0) continue;
@@ -290,6 +293,10 @@ ReplaceResult open_lock_file(int folder, const std::string& lock_path, UniqueFd&
       if (::fstat(lock.get(), &opened) != 0 || opened.st_ino != st.st_ino ||
           opened.st_dev != st.st_dev || !S_ISREG(opened.st_mode)) {
         return failed("the lock file is no regular file");
+      }
+      if (opened.st_nlink > 1) {
+        lock.reset();  // linked meanwhile: judged again
+        continue;
       }
     }
     if (owners_kept && (st.st_mode & 07777) != 0600 && ::fchmod(lock.get(), 0600) != 0 &&

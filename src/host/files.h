@@ -4,12 +4,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace talvenor {
+
+// The end of the walk that judged an input of a run started by root
+// (identity.h), kept open: the file read is the very file judged, never a
+// name looked up again. The host's own.
+struct JudgedFile;
+
+// What the judge of a run started by root says of one input: nothing (read
+// it by its name), why it may not be used, or the very file to read.
+struct InputVerdict {
+  std::optional<std::string> refused;
+  std::shared_ptr<const JudgedFile> judged;
+};
 
 // A regular file opened for reading: read-only, without locks, and without
 // waiting, so a FIFO or a device at the name can never hang the run.
@@ -20,8 +33,12 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
-  // kCannotOpen also for a FIFO, device or socket (after links).
+  // kCannotOpen also for a FIFO, device or socket (after links), and for a
+  // file of the kernel's own file systems (/proc, /sys, ...).
   Open open(const std::string& path);
+  // The same for the file a judging walk ended at; its failures name it
+  // `shown` (the path as the caller resolved it), or else as it was judged.
+  Open open(const JudgedFile& judged, const std::string& shown = {});
   // Reads up to `buffer.size()` bytes: the count, 0 at the end of the file,
   // nullopt on a read error.
   std::optional<std::size_t> read_some(std::span<char> buffer);
@@ -50,6 +67,9 @@ class RecordFile {
  public:
   enum class Read { kRecord, kEnd, kError };
   InputFile::Open open(const std::string& path) { return file_.open(path); }
+  InputFile::Open open(const JudgedFile& judged, const std::string& shown = {}) {
+    return file_.open(judged, shown);
+  }
   // Fills `record` whole (kRecord). A short remainder at the end of the
   // file is not a record: it gives kEnd, as the end itself does.
   Read read(std::span<std::uint8_t> record);

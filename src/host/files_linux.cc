@@ -142,8 +142,43 @@ std::string absolute_host_path(const std::string& path) {
   return whole + std::string(rest);
 }
 
-InputFile::Open InputFile::open(const std::string& path) {
-  path_ = absolute_host_path(path);
+namespace {
+
+// Not in <linux/magic.h>: the file systems' own sources.
+constexpr unsigned long kConfigfsMagic = 0x62656570UL;
+constexpr unsigned long kFusectlMagic = 0x65735543UL;
+
+// Whether `fd` lies on a file system of the kernel's own (proc, sysfs and
+// the like), where a file's size says nothing of its content and a read
+// can change the system: such a file is no input.
+bool on_system_file_system(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case kConfigfsMagic:
+    case EFIVARFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case kFusectlMagic:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+InputFile::Open InputFile::open(const JudgedFile& judged, const std::string& shown) {
+  const Walked& walked = judged.walked;
+  path_ = absolute_host_path(shown.empty() ? judged.path : shown);
   auto fail = [&](const std::string& text, Open outcome = Open::kCannotOpen) {
     failure_ = path_ + ": " + text;
     return outcome;
@@ -151,21 +186,25 @@ InputFile::Open InputFile::open(const std::string& path) {
   // The type is judged before the file is opened for reading, so that a
   // link to a device (a tape, a watchdog, a serial line) is refused without
   // the device being touched.
-  Walked walked = walk_path(path, WalkRules{});
   if (walked.error != 0) return fail(system_error_text(static_cast<unsigned long>(walked.error)));
-  if (!walked.last) return fail(system_error_text(ENOENT));
+  if (!walked.last || !walked.item.valid()) return fail(system_error_text(ENOENT));
   if (S_ISDIR(walked.last->st_mode))
     return fail(file_type_text(walked.last->st_mode), Open::kDirectory);
   if (!S_ISREG(walked.last->st_mode)) return fail(file_type_text(walked.last->st_mode));
-  UniqueFd judged(
-      ::openat(walked.folder.get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (!judged.valid() || !opened_is(judged.get(), *walked.last)) {
-    return fail("changed while it was opened");
+  if (::geteuid() == 0) {
+    // Root reads no file of the kernel's own: a read of /proc/kmsg takes
+    // the system log's messages from its reader, and what the board's user
+    // cannot read must not become a reason text.
+    if (on_system_file_system(walked.item.get())) return fail("is a system file");
+    // Nor a file with a second name: anyone who could make that name, in
+    // any folder, could have chosen what root reads.
+    if (walked.last->st_nlink > 1) return fail("has more than one link");
   }
   // Opening the judged descriptor again reads that very file; without
-  // /proc, the name is opened again and checked to be the same file.
+  // /proc, the name is opened again from the judged folder and checked to
+  // be the same file.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  std::string again = "/proc/self/fd/" + std::to_string(judged.get());
+  std::string again = "/proc/self/fd/" + std::to_string(walked.item.get());
   int fd;
   do {
     fd = ::open(again.c_str(), kFlags);
@@ -176,10 +215,14 @@ InputFile::Open InputFile::open(const std::string& path) {
   if (fd < 0) return fail(system_error_text(static_cast<unsigned long>(errno)));
   if (!opened_is(fd, *walked.last)) {
     ::close(fd);
-    return fail("changed while it was opened");
+    return fail(kChangedWhileOpened);
   }
   handle_ = fd;
   return Open::kOk;
+}
+
+InputFile::Open InputFile::open(const std::string& path) {
+  return open(JudgedFile{walk_path(path, WalkRules{}), path}, path);
 }
 
 std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
@@ -238,13 +281,10 @@ DIR* open_listing(const std::string& path, bool root_links_only) {
   if (walked.link_refused) return listing_failure(EACCES);
   if (!walked.last) return listing_failure(ENOENT);
   if (!S_ISDIR(walked.last->st_mode)) return listing_failure(ENOTDIR);
-  int fd = ::openat(walked.folder.get(), walked.name.c_str(),
-                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  walked.folder.reset();  // a descriptor less while the listing is opened
+  // The very folder judged, opened for reading through its own descriptor.
+  int fd = ::openat(walked.item.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  if (!opened_is(fd, *walked.last)) {
-    ::close(fd);
-    return listing_failure(EACCES);
-  }
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     int error = errno;
@@ -300,37 +340,44 @@ std::optional<FileFacts> entry_facts(int folder, const char* name, unsigned type
     default:
       return std::nullopt;  // directories, devices, FIFOs and sockets never count
   }
-  struct stat st;
-  if (root_links_only && type != DT_REG) {
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    if (S_ISLNK(st.st_mode)) {
-      // Another user's link counts as a broken one; root's own is followed
-      // on the same terms all the way.
-      if (st.st_uid != 0) return std::nullopt;
-      WalkRules rules;
-      rules.links = LinkRule::kOwnOrRoot;
-      Walked walked = walk_path_from(folder, ".", name, rules);
-      if (walked.error != 0 || walked.link_refused || !walked.last) return std::nullopt;
-      st = *walked.last;
-    }
-  } else {
-    // The type, size and time only, as the file system has them now: on a
-    // share (NFS, SMB, FUSE) the attributes that came with the lookup or
-    // the listing serve, with no further round trip to refresh them; DOS
-    // too took a file's size from the directory search itself. On a local
-    // file system this is the plain stat.
-    struct statx sx;
-    if (::statx(folder, name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE | STATX_MTIME, &sx) !=
-        0) {
-      return std::nullopt;
-    }
-    if ((sx.stx_mask & STATX_TYPE) == 0 || !S_ISREG(sx.stx_mode)) return std::nullopt;
+  // The type, size and time only, as the file system has them now: on a
+  // share (NFS, SMB, FUSE) the attributes that came with the lookup or the
+  // listing serve, with no further round trip to refresh them; DOS too
+  // took a file's size from the directory search itself. On a local file
+  // system this is the plain stat. The entry itself is sized, never what a
+  // link at its name ends at: a name the listing showed as a file may be a
+  // link by now.
+  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME;
+  auto facts_of = [](const struct statx& sx) {
     FileFacts facts{static_cast<std::uint64_t>(sx.stx_size), std::nullopt};
     if ((sx.stx_mask & STATX_MTIME) != 0) {
       facts.modified = FileTime{sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
     }
     return facts;
+  };
+  struct statx sx;
+  if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, kWanted, &sx) != 0 ||
+      (sx.stx_mask & STATX_TYPE) == 0) {
+    return std::nullopt;
   }
+  if (S_ISREG(sx.stx_mode)) return facts_of(sx);
+  if (!S_ISLNK(sx.stx_mode)) return std::nullopt;
+  if (!root_links_only) {
+    // Any other run follows every link, with its own rights.
+    if (::statx(folder, name, AT_STATX_DONT_SYNC, kWanted, &sx) != 0 ||
+        (sx.stx_mask & STATX_TYPE) == 0 || !S_ISREG(sx.stx_mode)) {
+      return std::nullopt;
+    }
+    return facts_of(sx);
+  }
+  // A run as root follows a link through the walk, which reads its owner
+  // and target from one descriptor of it: another user's link counts as a
+  // broken one, and root's own is followed on the same terms all the way.
+  WalkRules rules;
+  rules.links = LinkRule::kOwnOrRoot;
+  Walked walked = walk_path_from(folder, ".", name, rules);
+  if (walked.error != 0 || walked.link_refused || !walked.last) return std::nullopt;
+  const struct stat& st = *walked.last;
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   return FileFacts{static_cast<std::uint64_t>(st.st_size),
                    FileTime{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)}};

@@ -131,6 +131,15 @@ InputFile::Open InputFile::open(const std::string& path) {
   return Open::kOk;
 }
 
+// No judge makes one here: a run is never judged on this host.
+struct JudgedFile {
+  std::string path;
+};
+
+InputFile::Open InputFile::open(const JudgedFile& judged, const std::string& shown) {
+  return open(shown.empty() ? judged.path : shown);
+}
+
 std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
   if (handle_ == -1) return std::nullopt;
   DWORD want = buffer.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(buffer.size());

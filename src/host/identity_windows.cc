@@ -18,14 +18,20 @@ std::optional<std::string> BoardIdentityJudge::see(const std::optional<std::stri
 
 BoardIdentity BoardIdentityJudge::decide() {
   BoardIdentity identity;
-  identity.refused.resize(state_->seen);
+  identity.verdicts.resize(state_->seen);
   return identity;
 }
 
 BoardIdentity BoardIdentityJudge::see_named(const std::optional<std::string>&) {
   BoardIdentity identity;
-  identity.refused.resize(1);
+  identity.verdicts.resize(1);
   return identity;
+}
+
+bool BoardIdentityJudge::started_as_root() const { return false; }
+
+std::optional<std::string> BoardIdentityJudge::owner_home(std::size_t) const {
+  return std::nullopt;
 }
 
 }  // namespace talvenor

@@ -60,6 +60,12 @@ UniqueFd open_start(const char* where) {
   return UniqueFd(::open(where, O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
+// The entry `name` of `folder` itself, whatever it is, without following
+// it and without opening a device or FIFO.
+UniqueFd open_entry(int folder, const std::string& name) {
+  return UniqueFd(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
 std::string joined(const std::string& shown, const std::string& name) {
   if (shown.empty() || shown == ".") return name;
   if (shown.back() == '/') return shown + name;
@@ -122,7 +128,7 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
   std::string shown = start_shown;
   if (rules.on_item) {
     struct stat st;
-    if (::fstat(current.get(), &st) == 0) rules.on_item(st, shown);
+    if (::fstat(current.get(), &st) == 0) rules.on_item(st, shown, current.get());
   }
   std::deque<std::string> rest;
   split_into(path, rest, false);
@@ -131,10 +137,12 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
     out.error = error;
     return std::move(out);
   };
-  auto end_at = [&](std::string name, std::optional<struct stat> last, std::string here) {
+  auto end_at = [&](std::string name, std::optional<struct stat> last, std::string here,
+                    UniqueFd item) {
     out.folder = std::move(current);
     out.name = std::move(name);
     out.last = last;
+    out.item = std::move(item);
     out.shown = std::move(here);
     return std::move(out);
   };
@@ -142,7 +150,8 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
     struct stat st;
     std::optional<struct stat> last;
     if (::fstat(current.get(), &st) == 0) last = st;
-    return end_at(".", last, shown);
+    UniqueFd item(::fcntl(current.get(), F_DUPFD_CLOEXEC, 0));
+    return end_at(".", last, shown, std::move(item));
   };
   if (rest.empty()) return end_at_folder();
   while (!rest.empty()) {
@@ -153,13 +162,16 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
       if (is_last) return end_at_folder();
       continue;
     }
-    struct stat st;
-    int rc = ::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-    if (rc != 0 && errno == ENOENT && name != "..") {
+    // One descriptor of the entry itself, not followed: its type, its
+    // owner and, for a link, its target all come from it, so a name
+    // exchanged meanwhile cannot pair one entry's owner with another's
+    // target.
+    UniqueFd item = open_entry(current.get(), name);
+    if (!item.valid() && errno == ENOENT && name != "..") {
       int error = 0;
       if (std::optional<std::string> match = find_entry(current.get(), name, error)) {
         name = std::move(*match);
-        rc = ::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        item = open_entry(current.get(), name);
       } else if (error == EMFILE || error == ENFILE || error == ENOMEM) {
         return fail(error);  // the run's shortage, not a missing name
       } else {
@@ -167,21 +179,23 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
       }
     }
     std::string here = joined(shown, name);
-    if (rc != 0) {
-      if (errno == ENOENT && is_last) return end_at(std::move(name), std::nullopt, here);
+    if (!item.valid()) {
+      if (errno == ENOENT && is_last) return end_at(std::move(name), std::nullopt, here, {});
       return fail(errno);
     }
-    if (rules.on_item) rules.on_item(st, here);
+    struct stat st;
+    if (::fstat(item.get(), &st) != 0) return fail(errno);
+    if (rules.on_item) rules.on_item(st, here, item.get());
     if (S_ISLNK(st.st_mode)) {
-      if (is_last && !rules.follow_last) return end_at(std::move(name), st, here);
+      if (is_last && !rules.follow_last) return end_at(std::move(name), st, here, std::move(item));
       if (!link_allowed(rules.links, st.st_uid)) {
         if (!is_last) return fail(EPERM);
         out.link_refused = true;
-        return end_at(std::move(name), st, here);
+        return end_at(std::move(name), st, here, std::move(item));
       }
       if (++links > kMaxLinks) return fail(ELOOP);
       char target[PATH_MAX];
-      ssize_t n = ::readlinkat(current.get(), name.c_str(), target, sizeof target);
+      ssize_t n = ::readlinkat(item.get(), "", target, sizeof target);
       if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) {
         return fail(n < 0 ? errno : ENOENT);
       }
@@ -198,15 +212,9 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
       if (rest.empty()) rest.push_back(".");  // a link to "/" names that folder
       continue;
     }
-    if (is_last) return end_at(std::move(name), st, here);
+    if (is_last) return end_at(std::move(name), st, here, std::move(item));
     if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);
-    UniqueFd next(
-        ::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.valid()) return fail(errno);
-    // The folder opened must be the one judged: a name swapped meanwhile
-    // is not followed.
-    if (!opened_is(next.get(), st)) return fail(EAGAIN);
-    current = std::move(next);
+    current = std::move(item);
     shown = std::move(here);
   }
   return fail(ENOENT);

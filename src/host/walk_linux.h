@@ -1,9 +1,11 @@
 // Reaching a file one path component at a time through folder descriptors,
 // on Linux: for the host layer's own files only.
 //
-// Each folder on the way is opened relative to the one before it without
-// following a link (O_PATH | O_DIRECTORY | O_NOFOLLOW), and a symbolic link
-// met on the way is followed only when its owner passes the walk's rule, so
+// Each entry on the way is opened relative to the folder before it without
+// following a link (O_PATH | O_NOFOLLOW), its type and owner are read from
+// that descriptor, and a symbolic link met on the way is followed (its
+// target read from the same descriptor) only when its owner passes the
+// walk's rule, so
 // that nobody who can change a folder on the way can steer where the walk
 // ends once it has begun. A component that does not exist as written is
 // looked up in its folder without regard to the case of a to z (the first
@@ -59,9 +61,10 @@ struct WalkRules {
   LinkRule links = LinkRule::kAny;
   // Follow a link at the last component too (to the file it ends at).
   bool follow_last = true;
-  // Called with every folder, link and file met, and the host path it was
-  // met under; the start folder included.
-  std::function<void(const struct stat&, const std::string&)> on_item;
+  // Called with every folder, link and file met, the host path it was met
+  // under and an O_PATH descriptor of it (valid during the call only); the
+  // start folder included.
+  std::function<void(const struct stat&, const std::string&, int)> on_item;
 };
 
 // Where a walk ended.
@@ -70,10 +73,20 @@ struct Walked {
   UniqueFd folder;   // an O_PATH descriptor of the folder holding the last name
   std::string name;  // the last component as found ("." for a path that names a folder)
   std::optional<struct stat> last;  // the last component, not followed; nullopt when missing
-  bool through_link = false;        // the last name was reached by following a link
-  bool link_refused = false;        // the last name is a link the rule does not follow
-  std::string shown;                // the host path of the last name as walked
+  UniqueFd item;              // an O_PATH descriptor of that very last component, when it exists
+  bool through_link = false;  // the last name was reached by following a link
+  bool link_refused = false;  // the last name is a link the rule does not follow
+  std::string shown;          // the host path of the last name as walked
 };
+
+// The end of a walk that judged an input (files.h): what InputFile opens.
+struct JudgedFile {
+  Walked walked;
+  std::string path;  // as the walk was asked for it
+};
+
+// Why a file is not used when the name judged and the file opened differ.
+inline constexpr const char* kChangedWhileOpened = "changed while it was being opened";
 
 // Walks `path` (absolute, or relative to the current folder). `error` is
 // ENOENT, ENOTDIR, EACCES, ELOOP (more than 40 links), EPERM (a link on

@@ -109,12 +109,15 @@ StampTexts stamp_texts(const RunInstant& instant) {
   return {format_timestamp(shown), iso8601_of_instant(seconds, shown, utc_offset(seconds))};
 }
 
-// Reads the DOSBox configuration `host_path` into `config`; the reason when
-// it cannot be read.
-std::string read_dosbox_config(const std::string& host_path, const EnvLookup& env,
-                               DosboxConfig& config) {
+// Reads the DOSBox configuration `host_path` (or the very file the judge
+// names) into `config`, `~` in it standing for `home`; the reason when it
+// cannot be read.
+std::string read_dosbox_config(const std::string& host_path, const InputVerdict& verdict,
+                               const std::optional<std::string>& home, DosboxConfig& config) {
+  if (verdict.refused) return *verdict.refused;
   InputFile file;
-  if (file.open(host_path) != InputFile::Open::kOk) {
+  InputFile::Open opened = verdict.judged ? file.open(*verdict.judged) : file.open(host_path);
+  if (opened != InputFile::Open::kOk) {
     return file.failure().empty() ? shown_host_path(host_path) + ": Is a directory"
                                   : file.failure();
   }
@@ -136,7 +139,7 @@ std::string read_dosbox_config(const std::string& host_path, const EnvLookup& en
   // every other variable's.
   const std::vector<std::string_view> variables = area_file_variables();
   config = parse_dosbox_config(dosbox_text_in_host_form(std::move(text)),
-                               folder.empty() ? std::string(".") : folder, env("HOME"), variables);
+                               folder.empty() ? std::string(".") : folder, home, variables);
   for (auto& entry : config.variables) {
     entry.second.value = dos_text_of_host_text(entry.second.value);
   }
@@ -233,7 +236,8 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   // Started by root, the run becomes the board's own user before it reads
   // anything, so that the board's files cannot steer what root reads or
   // writes. The DOSBox configuration, where one is named, is judged first
-  // and read to learn the drives and QUICK.
+  // and read to learn the drives and QUICK: as root only when its whole
+  // way is root's, else as the user its way holds.
   BoardIdentityJudge judge;
   std::optional<std::string> dosbox_file = !options.dosbox.empty()
                                                ? std::optional<std::string>(options.dosbox)
@@ -246,38 +250,58 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
               reason},
         context);
   };
+  // The switch, once it is made: its notice, or the end of the run.
+  auto switched = [&](const BoardIdentity& identity) -> std::optional<ExitCode> {
+    if (identity.failed_user) {
+      console.warning("Error: cannot run as " + shown_text(*identity.failed_user) + ".");
+      if (!identity.failure_reason.empty()) {
+        console.warning("Reason: " + shown_text(identity.failure_reason) + ".");
+      }
+      return ExitCode::kFile;
+    }
+    if (identity.notice) console.warning(shown_text(*identity.notice));
+    return std::nullopt;
+  };
   DosboxConfig dosbox;
   std::optional<std::string> dosbox_conflict = judge.see(dosbox_file);
   if (dosbox_file) {
-    std::string reason = dosbox_conflict.value_or("");
-    if (reason.empty()) reason = read_dosbox_config(*dosbox_file, context.env, dosbox);
+    if (dosbox_conflict) return dosbox_failure(*dosbox_conflict);
+    BoardIdentity identity = judge.decide();
+    if (std::optional<ExitCode> ended = switched(identity)) return *ended;
+    // `~` is the home of the file's owner in a run started by root, whose
+    // own HOME says nothing of the board.
+    std::optional<std::string> home =
+        judge.started_as_root() ? judge.owner_home(0) : context.env("HOME");
+    std::string reason = read_dosbox_config(*dosbox_file, identity.verdicts[0], home, dosbox);
     if (!reason.empty()) return dosbox_failure(reason);
   }
   const EnvLookup env = dosbox_file ? environment_with_dosbox(context.env, dosbox) : context.env;
   // The area file the variables choose; an AREAFILE line may name another.
   const AreaFile chained_area_file = choose_area_file(RunSettings{}, env);
-  std::vector<std::optional<std::string>> refused(3);
-  refused[1] = judge.see(map_dos_path(control.name, env));
-  if (!refused[1]) refused[2] = judge.see(map_dos_path(chained_area_file.dos_path, env));
+  std::vector<InputVerdict> verdicts(3);
+  std::optional<std::string> conflict = judge.see(map_dos_path(control.name, env));
+  if (conflict) {
+    verdicts[1].refused = conflict;
+  } else if ((conflict = judge.see(map_dos_path(chained_area_file.dos_path, env)))) {
+    verdicts[2].refused = conflict;
+  }
   BoardIdentity identity = judge.decide();
-  for (std::size_t i = 0; i < refused.size(); ++i) {
-    if (!refused[i] && i < identity.refused.size()) refused[i] = identity.refused[i];
+  for (std::size_t i = 1; i < verdicts.size(); ++i) {
+    if (!verdicts[i].refused && i < identity.verdicts.size()) {
+      verdicts[i] = std::move(identity.verdicts[i]);
+    }
   }
-  if (refused[0]) return dosbox_failure(*refused[0]);
-  if (identity.failed_user) {
-    console.warning("Error: cannot run as " + shown_text(*identity.failed_user) + ".");
-    return ExitCode::kFile;
-  }
-  if (identity.notice) console.warning(shown_text(*identity.notice));
+  if (std::optional<ExitCode> ended = switched(identity)) return *ended;
 
   RunSettings settings;
   AreaTally tally;
   console.write("\r\nReading Control File " + shown_text(control.name) + ".\r\n\r\n");
   ControlNotes notes;
-  if (StageResult r = load_run_settings(control.name, env, settings, refused[1],
+  if (StageResult r = load_run_settings(control.name, env, settings, verdicts[1],
                                         options.check ? &notes : nullptr)) {
     return end_with(*r, context);
   }
+  verdicts[1] = {};  // the file read is closed again
   // STRICT in the control file does what --strict does.
   const bool strict = options.strict || settings.strict;
   if (strict) show_noted_lines(settings.noted_lines, console);
@@ -287,16 +311,12 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   // The file AREAFILE names is judged now that the control file has named
   // it, before it is opened; a root run may take its owner's identity here.
   AreaFile area_file = chained_area_file;
-  std::optional<std::string> area_file_refused = refused[2];
+  InputVerdict area_file_verdict = std::move(verdicts[2]);
   if (!settings.area_file.empty()) {
     area_file = choose_area_file(settings, env);
     BoardIdentity late = judge.see_named(map_dos_path(area_file.dos_path, env));
-    if (late.failed_user) {
-      console.warning("Error: cannot run as " + shown_text(*late.failed_user) + ".");
-      return ExitCode::kFile;
-    }
-    if (late.notice) console.warning(shown_text(*late.notice));
-    area_file_refused = late.refused.empty() ? std::nullopt : late.refused[0];
+    if (std::optional<ExitCode> ended = switched(late)) return *ended;
+    area_file_verdict = late.verdicts.empty() ? InputVerdict{} : std::move(late.verdicts[0]);
   }
 
   AreaTable table;
@@ -315,9 +335,10 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   // say where its path came from.
   if (options.check) DryRun::report_sources(inputs, context.standard_output);
   if (StageResult r =
-          read_file_areas(settings, area_file, env, console, table, visitor, area_file_refused)) {
+          read_file_areas(settings, area_file, env, console, table, visitor, area_file_verdict)) {
     return end_with(*r, context);
   }
+  area_file_verdict = {};  // the file read is closed again
   if (options.check) {
     bool ready = dry_run.report(table, inputs, context.standard_output);
     if (strict && warnings_of(console, settings.noted_lines, table) > 0) ready = false;

@@ -18,6 +18,9 @@ A case is a folder (see README.md beside this file):
                                      blank) and TEXT repeated N times
                  lines PATH N TEXT   append to PATH N lines of TEXT (\\s as above)
                  link TARGET PATH    a symbolic link
+                 hardlink TARGET PATH  a second name PATH for the file TARGET
+                 acl SPEC PATH       setfacl -m SPEC PATH (a POSIX ACL); skipped
+                                     where setfacl is missing
                  fifo PATH           a named pipe
                  fsize N             limit the files talvenor writes to N bytes
                  nofile N            limit talvenor to N open descriptors
@@ -33,6 +36,8 @@ A case is a folder (see README.md beside this file):
   posix-only   present: the case runs on POSIX hosts only; the file says why
                (with --windows the case is skipped)
   tty          present: standard error is a pseudo-terminal (colour console)
+  not-root     present: a suite run by root runs the case as nobody (65534),
+               for what only root's runs refuse; the file says why
   closed-stderr  present: standard error is a pipe nobody reads (closed)
   stdout-full  present: standard output is /dev/full (every write fails)
   tmpfs        present: the scratch tree is on /dev/shm (files up to 2^63-1
@@ -132,8 +137,8 @@ def build_tree(case, root, make_filecfg, options):
             continue
         verb, rest = setup_words(line)
         at = lambda p: os.path.join(root, p)
-        if WINDOWS and verb in ("fifo", "link", "chown", "own", "device", "shim", "fsize",
-                                "nofile"):
+        if WINDOWS and verb in ("fifo", "link", "hardlink", "acl", "chown", "own", "device",
+                                "shim", "fsize", "nofile"):
             raise Skip("no Windows form for the setup directive '%s'" % verb)
         if verb == "filecfg":
             subprocess.run(EMULATOR + [make_filecfg, host_path(at(rest[0])), host_path(at(rest[1]))],
@@ -160,6 +165,13 @@ def build_tree(case, root, make_filecfg, options):
         elif verb == "link":
             os.makedirs(os.path.dirname(at(rest[1])), exist_ok=True)
             os.symlink(rest[0], at(rest[1]))
+        elif verb == "hardlink":
+            os.makedirs(os.path.dirname(at(rest[1])), exist_ok=True)
+            os.link(at(rest[0]), at(rest[1]))
+        elif verb == "acl":
+            if not shutil.which("setfacl"):
+                raise Skip("setfacl is missing (the acl package)")
+            subprocess.run(["setfacl", "-m", rest[0], at(rest[1])], check=True)
         elif verb == "fifo":
             os.mkfifo(at(rest[0]))
         elif verb == "fsize":
@@ -237,9 +249,15 @@ def run_case(case, talvenor, make_filecfg, root, shim_library, jobs):
     cwd_lines = read_lines(os.path.join(case, "cwd"))
     cwd = os.path.join(root, cwd_lines[0]) if cwd_lines else root
 
+    as_nobody = os.path.exists(os.path.join(case, "not-root")) and os.geteuid() == 0
+
     def limit():
         # New files get 0666 less this mask whoever runs the suite.
         os.umask(0o022)
+        if as_nobody:
+            os.setgroups([])
+            os.setgid(65534)
+            os.setuid(65534)
         # For RLIMIT_FSIZE the default SIGXFSZ action stays: talvenor itself
         # must ignore it.
         for which, value in limits.items():
