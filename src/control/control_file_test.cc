@@ -339,9 +339,8 @@ TEST(ControlNotes, KeepsTheFirstThousandAndCountsTheRest) {
   tree.file("BIG.CTL", text);
   RunSettings settings;
   ControlNotes notes;
-  ASSERT_FALSE(
-      read_control_file(settings, tree.path("BIG.CTL"), fixed_environment({}), std::nullopt, &notes)
-          .has_value());
+  ASSERT_FALSE(read_control_file(settings, tree.path("BIG.CTL"), fixed_environment({}), {}, &notes)
+                   .has_value());
   EXPECT_EQ(notes.kept.size(), ControlNotes::kKept);
   EXPECT_EQ(notes.more, kLines - ControlNotes::kKept);
   EXPECT_EQ(notes.count(), kLines);

@@ -94,8 +94,19 @@ def run_talvenor(root, talvenor, text):
     with open(conf, "w", newline="") as f:
         f.write("[sdl]\noutput=surface\n" + text + "[autoexec]\nmount y out\n")
     env = {"PATH": os.environ.get("PATH", ""), "TZ": "UTC", "HOME": root}
+    # A run started by root takes `~` from the configuration owner's entry
+    # in the user database, not from HOME: the comparison with DOSBox under
+    # this HOME runs as nobody, on a tree of nobody's.
+    as_nobody = None
+    if os.geteuid() == 0:
+        subprocess.run(["chown", "-R", "65534:65534", root], check=True)
+
+        def as_nobody():
+            os.setgroups([])
+            os.setgid(65534)
+            os.setuid(65534)
     run = subprocess.run([talvenor, "--check", "--dosbox=" + conf], cwd=root, env=env,
-                         capture_output=True)
+                         capture_output=True, preexec_fn=as_nobody)
     stdout = run.stdout.decode("utf-8", "replace")
     if run.returncode != 0:
         return {"failed": stdout.strip().splitlines()[-1:]}
