@@ -2,7 +2,9 @@
 // the words (NUL-separated in the input) are read by a plain model, and
 // the options and the DOS outcome must be the same. So no long option, and
 // no --jobs= value but a whole number from 1, is taken where the rules
-// make it an invalid argument.
+// make it an invalid argument, and the word an error names is the first
+// not understood (among too many words, the first value option given
+// without '=').
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -104,15 +106,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(o.jobs == m.jobs && o.dosbox == m.dosbox);
 
   const std::vector<std::string>& w = m.dos_words;
+  // How a value option given without '=' is written.
+  auto hint = [](const std::string& word) -> std::string {
+    if (word == "--dosbox") return "--dosbox=FILE";
+    if (word == "--jobs") return "--jobs=N";
+    return "";
+  };
   if (w.size() > 2) {
     const auto* e = std::get_if<CommandLineError>(&parsed.dos);
     FUZZ_CHECK(e && e->text.find("Invalid Number of Arguments") != std::string::npos);
+    // Among too many words, the first such option is named.
+    std::string first;
+    for (const std::string& word : w) {
+      if (first.empty() && !hint(word).empty()) first = word;
+    }
+    FUZZ_CHECK(e->not_understood == first && e->written_as == hint(first));
   } else if (!w.empty() && w[0] == "-?") {
     FUZZ_CHECK(std::holds_alternative<ShowUsage>(parsed.dos));
   } else if (!w.empty() && w[0] != "-F" && w[0] != "-f") {
     const auto* e = std::get_if<CommandLineError>(&parsed.dos);
     FUZZ_CHECK(e && e->text.find("Invalid Arguments") != std::string::npos);
-    FUZZ_CHECK(e->not_understood == w[0]);
+    FUZZ_CHECK(e->not_understood == w[0] && e->written_as == hint(w[0]));
   } else if (w.size() == 1) {
     const auto* e = std::get_if<CommandLineError>(&parsed.dos);
     FUZZ_CHECK(e && e->text.find("Filename Argument is Missing") != std::string::npos);

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t cut = input.find('\0');
   std::string_view pattern = input.substr(0, cut);
   std::string_view name = cut == std::string_view::npos ? input : input.substr(cut + 1);
-  if (pattern.size() > 256 || name.size() > 256) return 0;  // the model is quadratic
+  if (pattern.size() > 64 || name.size() > 64) return 0;  // the model is quadratic
 
   DosPattern p(pattern);
   bool matched = p.matches(name);

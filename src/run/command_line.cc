@@ -87,8 +87,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     // many words, any word) is such an option, say how it is written.
     constexpr std::pair<std::string_view, std::string_view> kValueOptions[] = {
         {"--dosbox", "--dosbox=FILE"}, {"--jobs", "--jobs=N"}};
+    bool too_many = dos_words.size() > 2;
     for (const std::string& word : dos_words) {
-      if (!error->not_understood.empty() && word != error->not_understood) continue;
+      if (!too_many && word != error->not_understood) continue;
       for (const auto& [option, written_as] : kValueOptions) {
         if (word == option && error->written_as.empty()) {
           error->not_understood = word;

@@ -106,6 +106,7 @@ TEST(CommandLine, ValueOptionWithoutEquals) {
       {{"--quiet", "--jobs"}, kInvalid, "--jobs", "--jobs=N"},
       {{"-F", "a.ctl", "--dosbox", "b.conf"}, kTooMany, "--dosbox", "--dosbox=FILE"},
       {{"-x", "--dosbox"}, kInvalid, "-x", ""},  // the first word not understood
+      {{"", "--jobs"}, kInvalid, "", ""},        // an empty word is the first too
       {{"--dosbox="}, kInvalid, "--dosbox=", ""},
       {{"--jobs=0"}, kInvalid, "--jobs=0", ""},
       {{"-F", "--dosbox"}, nullptr, "", ""},  // a file name
