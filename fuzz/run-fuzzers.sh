@@ -10,7 +10,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(control_file filecfg dos_match group_digits dosbox_config dosbox_names
                                  description_list text_codes command_line host_values entry_finder
-                                 case_resolution files_ra filecfg_pro)
+                                 case_resolution files_ra filecfg_pro filespecs escapers)
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTALVENOR_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null

@@ -49,6 +49,14 @@ AreaFile choose_area_file(const RunSettings& settings, const EnvLookup& env) {
   return {std::string(kQuickbbsLayout.file_name), &kQuickbbsLayout, "the current folder"};
 }
 
+void take_area_record(const AreaLayout& layout, std::span<const std::uint8_t> bytes,
+                      std::uint32_t record_number, const RunSettings& settings, AreaTable& table,
+                      FileAreaRecord& record, const RecordVisitor& each_record) {
+  layout.decode(bytes, record);
+  if (each_record) each_record(record_number, record);
+  if (select_area(record, settings, record_number)) add_area_entry(table, record, record_number);
+}
+
 StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_file,
                             const EnvLookup& env, Console& console, AreaTable& table,
                             const RecordVisitor& each_record, const InputVerdict& verdict) {
@@ -87,10 +95,7 @@ StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_fi
     // A trailing partial record ends the file like its end: it is neither
     // selected nor counted.
     if (read == RecordFile::Read::kEnd) break;
-    ++record_number;
-    layout.decode(bytes, record);
-    if (each_record) each_record(record_number, record);
-    if (select_area(record, settings, record_number)) add_area_entry(table, record, record_number);
+    take_area_record(layout, bytes, ++record_number, settings, table, record, each_record);
   }
   console.write("Processing " + std::to_string(table.area_count()) + " file areas.\r\n");
   if (table.left_out > 0) {

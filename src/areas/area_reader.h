@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,13 @@ AreaFile choose_area_file(const RunSettings& settings, const EnvLookup& env);
 // before it is selected (for the dry run). `verdict` is the judge's word on
 // the file in a run started by root (see BoardIdentityJudge).
 using RecordVisitor = std::function<void(std::uint32_t record_number, const FileAreaRecord&)>;
+
+// One whole record of the file, as read_file_areas takes each: decoded by
+// the layout into `record`, shown to `each_record`, and kept in `table`
+// when it is selected.
+void take_area_record(const AreaLayout& layout, std::span<const std::uint8_t> bytes,
+                      std::uint32_t record_number, const RunSettings& settings, AreaTable& table,
+                      FileAreaRecord& record, const RecordVisitor& each_record = nullptr);
 StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_file,
                             const EnvLookup& env, Console& console, AreaTable& table,
                             const RecordVisitor& each_record = nullptr,
