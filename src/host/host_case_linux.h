@@ -23,6 +23,12 @@ struct HostFolderView {
   std::function<bool(const std::string& folder,
                      const std::function<void(std::string_view name)>& each)>
       list;
+  // Where set: what each of `names` names in the folder, from the run's
+  // listings (see FolderListings), each folder read once for the run;
+  // nullopt where there are none (outside a run), and `list` is used.
+  std::function<std::optional<std::vector<std::optional<std::string>>>(
+      const std::string& folder, const std::vector<std::string>& names)>
+      find_kept = nullptr;
 };
 
 // The file system itself.

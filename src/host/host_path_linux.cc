@@ -2,9 +2,11 @@
 // a case and DOS names have none.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "dos/shown_text.h"
 #include "host/files.h"
 #include "host/folder_budget.h"
+#include "host/folder_listings.h"
 #include "host/folder_slots_linux.h"
 #include "host/host_case_linux.h"
 #include "host/host_path.h"
@@ -46,6 +49,32 @@ bool for_each_name(const std::string& dir, Each each) {
   return true;
 }
 
+// What each of `names` (not found as written) names among the entries of
+// `dir`, from the run's listings (see FolderListings): the folder read for
+// the first lookup there, its identity taken from the very folder read.
+// Nothing found where `dir` cannot be read; nullopt outside a run.
+std::optional<std::vector<std::optional<std::string>>> find_kept(
+    const std::string& dir, const std::vector<std::string>& names) {
+  FolderListings* listings = run_folder_listings();
+  if (listings == nullptr) return std::nullopt;
+  std::vector<std::optional<std::string>> found(names.size());
+  FolderSlot slot(host_folder_budget());
+  DIR* d = open_folder_counted([&] { return ::opendir(dir.empty() ? "." : dir.c_str()); });
+  if (d == nullptr) return found;
+  struct stat st;
+  if (::fstat(::dirfd(d), &st) == 0) {
+    FolderKey key{::geteuid(), st.st_dev, st.st_ino};
+    auto list = [&](const std::function<void(std::string_view)>& each) {
+      while (const dirent* e = ::readdir(d)) each(e->d_name);
+      return true;
+    };
+    if (auto kept = listings->find(key, names, list)) found = std::move(*kept);
+  }
+  ::closedir(d);
+  folder_closed();
+  return found;
+}
+
 }  // namespace
 
 const HostFolderView& host_file_system() {
@@ -56,7 +85,8 @@ const HostFolderView& host_file_system() {
           each(name);
           return true;
         });
-      }};
+      },
+      find_kept};
   return view;
 }
 
@@ -191,11 +221,18 @@ std::vector<std::optional<std::string>> resolve_host_paths(
       std::vector<std::string> names;
       names.reserve(wanted.size());
       for (std::size_t i : wanted) names.push_back(keys[i]->first.second);
-      FolderEntryFinder finder(names);
-      view.list(folder, [&](std::string_view entry) { finder.see(entry); });
-      for (std::size_t i : wanted) {
+      std::vector<std::optional<std::string>> found(names.size());
+      if (auto kept = view.find_kept ? view.find_kept(folder, names) : std::nullopt) {
+        found = std::move(*kept);
+      } else {
+        FolderEntryFinder finder(names);
+        view.list(folder, [&](std::string_view entry) { finder.see(entry); });
+        for (std::size_t k = 0; k < names.size(); ++k) found[k] = finder.found(names[k]);
+      }
+      for (std::size_t k = 0; k < wanted.size(); ++k) {
         // Not found at all: the name stays as written.
-        keys[i]->second = finder.found(keys[i]->first.second).value_or(keys[i]->first.second);
+        std::size_t i = wanted[k];
+        keys[i]->second = found[k].value_or(keys[i]->first.second);
       }
     };
     if (store.slow() && pool != nullptr && folders.size() > 1) {

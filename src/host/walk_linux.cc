@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <functional>
 #include <string_view>
 
 #include "dos/dosbox_names.h"
+#include "host/folder_listings.h"
 
 namespace talvenor {
 namespace {
@@ -39,6 +41,28 @@ void split_into(std::string_view path, std::deque<std::string>& out, bool front)
 // DOSBox shows under it; nullopt with `error` set when the folder cannot be
 // listed (a folder that may be searched but not read has no match).
 std::optional<std::string> find_entry(int folder, const std::string& name, int& error) {
+  // In a run, each folder is read once for all its lookups.
+  if (FolderListings* listings = run_folder_listings()) {
+    struct stat st;
+    if (::fstat(folder, &st) != 0) {
+      error = errno;
+      return std::nullopt;
+    }
+    auto list = [&](const std::function<void(std::string_view)>& each) {
+      UniqueFd listing = reopen_folder(folder);
+      DIR* dir = listing.valid() ? ::fdopendir(listing.get()) : nullptr;
+      if (dir == nullptr) {
+        error = errno;
+        return false;
+      }
+      listing.release();
+      while (const dirent* e = ::readdir(dir)) each(e->d_name);
+      ::closedir(dir);
+      return true;
+    };
+    auto found = listings->find(FolderKey{::geteuid(), st.st_dev, st.st_ino}, {name}, list);
+    return found ? found->front() : std::nullopt;
+  }
   UniqueFd listing = reopen_folder(folder);
   if (!listing.valid()) {
     error = errno;

@@ -14,6 +14,7 @@
 #include "dos/shown_text.h"
 #include "host/clock.h"
 #include "host/files.h"
+#include "host/folder_listings.h"
 #include "host/host_path.h"
 #include "host/identity.h"
 #include "host/process.h"
@@ -232,6 +233,11 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   if (control.switched) {
     console.write("\r\nSwitching Control File to " + shown_text(control.name) + ".");
   }
+
+  // Each folder that a case or short-name lookup needs is read once for
+  // all the lookups of the run (as root before the switch, and once more as
+  // the board's user after it).
+  FolderListingsScope listings;
 
   // Started by root, the run becomes the board's own user before it reads
   // anything, so that the board's files cannot steer what root reads or
