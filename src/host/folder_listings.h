@@ -25,7 +25,6 @@
 #pragma once
 
 #include <atomic>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -74,7 +74,9 @@ struct FolderKey {
   std::uint64_t user = 0;  // the effective user who reads it
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  auto operator<=>(const FolderKey&) const = default;
+  bool operator<(const FolderKey& other) const {
+    return std::tie(user, device, inode) < std::tie(other.user, other.device, other.inode);
+  }
 };
 
 class FolderListings {
