@@ -76,8 +76,8 @@ constexpr Keyword kKeywords[] = {
     // What --strict does, for a run started by a unit or a crontab line
     // that should not change; any value is ignored.
     {"STRICT ", ValueKind::kStrict, 0, nullptr},
-    // The area file of a board that keeps it elsewhere or under another
-    // board's name; the DOS tool passes over it too.
+    // The board's area file, for a board that keeps it elsewhere than its
+    // variable says; the DOS tool passes over it too.
     {"AREAFILE ", ValueKind::kAreaFile, 0, nullptr, &RunSettings::area_file},
     // The new-files bulletins and the areas left out by number; the DOS
     // tool passes over these too.
