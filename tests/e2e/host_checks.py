@@ -24,6 +24,18 @@ CHECK is one of:
                without being opened, and a run started with standard output
                and error closed opens them on /dev/null first, so no file it
                writes takes their numbers
+  planted-control-file  root's board in a sticky folder, its control file
+               on disk as talvenor.ctl (found by case): while the runs go on,
+               the board's user puts its own TALVENOR.CTL there and takes it
+               away again; no run may write where that file says; needs root
+  swapped-file-and-link  an area folder of the board's user, where a file
+               and the user's link to a file only root may read exchange
+               names all the time: no run may count that file; needs root
+  swapped-links  root's link to root's area folder and the board's user's
+               link to a folder only root may read exchange names all the
+               time: no run may count what that folder holds; needs root
+The race checks (the last three) use swap_names (tests/support) and make
+RACE_RUNS runs each, while it changes the names.
 Exit code 77 means the host cannot run the check (CTest's SKIP_RETURN_CODE).
 """
 
@@ -375,16 +387,133 @@ def check_big_parent(talvenor, make_filecfg, root):
     return None
 
 
+RACE_RUNS = 200
+SWAP_NAMES = None  # the helper that changes names (--swap-names)
+BOARD_USER = 1234
+
+
+def race(talvenor, cwd, env, swap, won):
+    """RACE_RUNS runs of talvenor while swap_names changes names (`swap`:
+    its mode, folder and two names); None, or how many runs `won` (called
+    after each run with its result) says the board's user won."""
+    if os.geteuid() != 0 or not SWAP_NAMES:
+        raise SystemExit(SKIP)
+    swapper = subprocess.Popen([SWAP_NAMES] + list(swap) + ["120"], stdout=subprocess.PIPE)
+    wins = 0
+    try:
+        if swapper.stdout.readline().strip() != b"ready":
+            return "swap_names did not start"
+        for _ in range(RACE_RUNS):
+            p = subprocess.run([talvenor, "--jobs=1"], cwd=cwd, env=env, capture_output=True,
+                               timeout=60)
+            if won(p):
+                wins += 1
+    finally:
+        swapper.terminate()
+        swapper.wait()
+        swapper.stdout.close()
+    print("%d of %d runs won by the board's user" % (wins, RACE_RUNS))
+    return "the board's user won %d of %d runs" % (wins, RACE_RUNS) if wins else None
+
+
+def race_board(root, make_filecfg, area_lines, control="PATH C:\\TXT\\FILES\nFILESPECS *.ZIP\n"):
+    """Root's board in `root`: the control file, FILECFG.DAT of the areas
+    `area_lines`, the bulletin folder c/txt, all root's, in folders root
+    alone may change."""
+    os.chmod(root, 0o755)
+    os.makedirs(os.path.join(root, "c", "txt"))
+    with open(os.path.join(root, "areas.txt"), "w") as f:
+        f.write(area_lines)
+    subprocess.run([make_filecfg, os.path.join(root, "areas.txt"),
+                    os.path.join(root, "FILECFG.DAT")], check=True)
+    with open(os.path.join(root, "TALVENOR.CTL"), "w") as f:
+        f.write(control)
+    return dict(ENV, TALVENOR_DRIVE_C=os.path.join(root, "c"))
+
+
+def secret_folder(root):
+    """A folder only root may read, with a file of 777,777 bytes."""
+    secret = os.path.join(root, "secret")
+    os.makedirs(secret)
+    with open(os.path.join(secret, "S.ZIP"), "wb") as f:
+        f.truncate(777777)
+    os.chmod(secret, 0o700)
+    return secret
+
+
+def counted_secret(root):
+    def won(p):
+        with open(os.path.join(root, "c", "txt", "FILES.ASC"), "rb") as f:
+            return b"777" in f.read()
+    return won
+
+
+def check_planted_control_file(talvenor, make_filecfg, root):
+    env = race_board(root, make_filecfg, "Area | C:\\A\n")
+    os.makedirs(os.path.join(root, "c", "A"))
+    board = os.path.join(root, "board")
+    os.makedirs(board)
+    os.chmod(board, 0o1777)
+    for name in ("TALVENOR.CTL", "FILECFG.DAT"):
+        os.rename(os.path.join(root, name), os.path.join(board, name))
+    os.rename(os.path.join(board, "TALVENOR.CTL"), os.path.join(board, "talvenor.ctl"))
+    planted = os.path.join(board, "planted")
+    with open(planted, "w") as f:
+        f.write("PATH C:\\TXT\\EVIL\nFILESPECS *.ZIP\n")
+    os.chown(planted, BOARD_USER, BOARD_USER)
+    evil = os.path.join(root, "c", "txt", "EVIL.ASC")
+
+    def won(p):
+        if os.path.exists(evil):
+            os.remove(evil)
+            return True
+        return False
+    return race(talvenor, board, env, ("move", board, "planted", "TALVENOR.CTL"), won)
+
+
+def check_swapped_file_and_link(talvenor, make_filecfg, root):
+    env = race_board(root, make_filecfg, "Area | C:\\A\n")
+    secret_folder(root)
+    area = os.path.join(root, "c", "A")
+    os.makedirs(area)
+    with open(os.path.join(area, "F.ZIP"), "wb") as f:
+        f.write(b"x")
+    os.symlink("../../secret/S.ZIP", os.path.join(area, "L.ZIP"))
+    for name in ("F.ZIP", "L.ZIP", "."):
+        os.lchown(os.path.join(area, name), BOARD_USER, BOARD_USER)
+    return race(talvenor, root, env, ("exchange", area, "F.ZIP", "L.ZIP"), counted_secret(root))
+
+
+def check_swapped_links(talvenor, make_filecfg, root):
+    env = race_board(root, make_filecfg, "Area | C:\\A\n")
+    secret_folder(root)
+    c = os.path.join(root, "c")
+    os.makedirs(os.path.join(c, "real"))
+    with open(os.path.join(c, "real", "R.ZIP"), "wb") as f:
+        f.write(b"x")
+    os.symlink("real", os.path.join(c, "A"))  # root's
+    os.symlink("../secret", os.path.join(c, "B"))
+    os.lchown(os.path.join(c, "B"), BOARD_USER, BOARD_USER)
+    os.chown(c, BOARD_USER, BOARD_USER)  # the board's user may rename in it
+    return race(talvenor, root, env, ("exchange", c, "A", "B"), counted_secret(root))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--talvenor", required=True)
     parser.add_argument("--make-filecfg", required=True)
+    parser.add_argument("--swap-names", default="", help="tests/support/swap_names")
     checks = {"concurrent": check_concurrent, "fat": check_fat, "dir-flush": check_dir_flush,
               "memory": check_memory, "set-id": check_set_id, "folder-lock": check_folder_lock,
               "descriptors": check_descriptors, "filecfg-reads": check_filecfg_reads,
-              "big-parent": check_big_parent}
+              "big-parent": check_big_parent,
+              "planted-control-file": check_planted_control_file,
+              "swapped-file-and-link": check_swapped_file_and_link,
+              "swapped-links": check_swapped_links}
     parser.add_argument("check", choices=sorted(checks))
     opts = parser.parse_args()
+    global SWAP_NAMES
+    SWAP_NAMES = os.path.abspath(opts.swap_names) if opts.swap_names else None
     check = checks[opts.check]
     root = tempfile.mkdtemp(prefix="talvenor-host-")
     try:
