@@ -9,6 +9,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(control_file filecfg dos_match group_digits dosbox_config dosbox_names
+                                 dosbox_names_small
                                  description_list text_codes command_line host_values entry_finder
                                  case_resolution files_ra filecfg_pro filespecs escapers)
 
