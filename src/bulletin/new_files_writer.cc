@@ -118,17 +118,6 @@ void add_file(Lines& lines, const NewFile& file, std::time_t instant) {
 
 }  // namespace
 
-std::string new_files_path(const RunSettings& settings) {
-  if (!settings.new_path.empty()) return settings.new_path;
-  const std::string& path = settings.bulletin_path;
-  std::size_t cut = path.find_last_of('\\');
-  std::size_t folder_end = cut == std::string::npos ? 0 : cut + 1;
-  bool drive = path.size() >= 2 && path[1] == ':' && ascii_upper(path[0]) >= 'A' &&
-               ascii_upper(path[0]) <= 'Z';
-  if (drive && folder_end < 2) folder_end = 2;
-  return path.substr(0, folder_end) + "NEWFILES";
-}
-
 std::string new_file_date(std::int64_t modified, std::time_t instant) {
   std::time_t shown = modified > instant ? instant : static_cast<std::time_t>(modified);
   std::optional<std::tm> local = local_breakdown(shown);
@@ -228,26 +217,17 @@ std::string compose_ansi_new_files(const BulletinData& data) {
   return out;
 }
 
-StageResult write_new_files_bulletins(const BulletinData& data, const EnvLookup& env,
-                                      FileWriter& writer) {
-  if (!data.settings.new_files_days) return std::nullopt;
-  std::string path = new_files_path(data.settings);
-  const std::string& main = data.settings.bulletin_path;
-  bool same = equal_ignoring_case(path, main);
+std::optional<std::string> new_files_conflict(const std::string& dos_name,
+                                              const RunSettings& settings, const EnvLookup& env) {
+  std::string main = settings.bulletin_path + dos_name.substr(settings.new_path.size());
+  bool same = equal_ignoring_case(dos_name, main);
   if (!same) {
-    std::optional<std::string> a = resolve_dos_path(path + ".ASC", env);
-    std::optional<std::string> b = resolve_dos_path(main + ".ASC", env);
+    std::optional<std::string> a = resolve_dos_path(dos_name, env);
+    std::optional<std::string> b = resolve_dos_path(main, env);
     same = a && b && absolute_host_path(*a) == absolute_host_path(*b);
   }
-  if (same) {
-    return Fatal{ExitCode::kFile, Route::kStdout, "Open error on " + shown_text(path) + ".ASC.\n",
-                 "the new-files bulletins would replace the main bulletins"};
-  }
-  if (StageResult r =
-          write_bulletin_file(path + ".ASC", compose_plain_new_files(data), env, writer)) {
-    return r;
-  }
-  return write_bulletin_file(path + ".ANS", compose_ansi_new_files(data), env, writer);
+  if (!same) return std::nullopt;
+  return "the new-files bulletins would replace the main bulletins (NEWPATH names PATH)";
 }
 
 }  // namespace talvenor

@@ -13,11 +13,6 @@
 
 namespace talvenor {
 
-// The DOS path, without extension, of the new-files bulletins: NEWPATH,
-// or the main bulletins' folder (PATH up to its last '\' or drive colon)
-// with the base name NEWFILES.
-std::string new_files_path(const RunSettings& settings);
-
 // The new-files page as coloured lines: `ansi` centres as the ANSI
 // bulletin does and fills every line to 79 columns; otherwise the plain
 // bulletin's margins and no filling.
@@ -30,9 +25,10 @@ std::string compose_ansi_new_files(const BulletinData& data);
 // time); a time after the run's instant is the instant's.
 std::string new_file_date(std::int64_t modified, std::time_t instant);
 
-// Writes the pair (.ASC, then .ANS) when NEWFILES asks for it; a NEWPATH
-// that names the main bulletins is an "Open error" of the new pair.
-StageResult write_new_files_bulletins(const BulletinData& data, const EnvLookup& env,
-                                      FileWriter& writer);
+// Why the new-files bulletins may not be written at `new_path` (with or
+// without its extension): they would replace the main bulletins. Nullopt
+// when they may.
+std::optional<std::string> new_files_conflict(const std::string& dos_name,
+                                              const RunSettings& settings, const EnvLookup& env);
 
 }  // namespace talvenor

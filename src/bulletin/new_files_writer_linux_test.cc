@@ -195,15 +195,25 @@ TEST(NewFilesBulletin, PathAndDates) {
     const char* path;
   };
   const Case cases[] = {
-      {"PATH C:\\QBBS\\TXT\\FILES\n", "C:\\QBBS\\TXT\\NEWFILES"},
-      {"PATH BULLET\n", "NEWFILES"},
-      {"PATH C:FILES\n", "C:NEWFILES"},
-      {"PATH C:\\FILES\n", "C:\\NEWFILES"},
-      {"PATH C:\\TXT\\FILES\nNEWPATH D:\\WEB\\NEW\n", "D:\\WEB\\NEW"},
+      {"PATH C:\\QBBS\\TXT\\FILES\nNEWFILES 7\n", "C:\\QBBS\\TXT\\NEWFILES"},
+      {"PATH BULLET\nNEWFILES 7\n", "NEWFILES"},
+      {"PATH C:FILES\nNEWFILES 7\n", "C:NEWFILES"},
+      {"PATH C:\\FILES\nNEWFILES 7\n", "C:\\NEWFILES"},
+      {"PATH C:\\TXT\\FILES\nNEWPATH D:\\WEB\\NEW\nNEWFILES 7\n", "D:\\WEB\\NEW"},
+      // Without NEWFILES no new-files bulletin is written, NEWPATH or not.
+      {"PATH C:\\TXT\\FILES\nNEWPATH D:\\WEB\\NEW\n", ""},
+      {"NEWFILES 0\n", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(new_files_path(run_settings_from_text(c.control)), c.path) << c.control;
+    EXPECT_EQ(run_settings_from_text(c.control).new_path, c.path) << c.control;
   }
+  EnvLookup env = fixed_environment({});
+  RunSettings same = run_settings_from_text("PATH X\\FILES\nNEWPATH x\\files\nNEWFILES 7\n");
+  EXPECT_TRUE(new_files_conflict("x\\files.ASC", same, env).has_value());
+  RunSettings own = run_settings_from_text("PATH X\\NEWFILES\nNEWFILES 7\n");
+  EXPECT_TRUE(new_files_conflict("X\\NEWFILES.ANS", own, env).has_value());
+  RunSettings apart = run_settings_from_text("PATH X\\FILES\nNEWFILES 7\n");
+  EXPECT_FALSE(new_files_conflict("X\\NEWFILES.ASC", apart, env).has_value());
   Fixture utc("");  // the dates below are those of TZ=UTC
   // A time after the instant is the instant's.
   EXPECT_EQ(new_file_date(kInstant + 86400 * 400, kInstant), "1991-03-05");

@@ -6,7 +6,9 @@
 #include "bulletin/bulletin_parts.h"
 #include "bulletin/html_writer.h"
 #include "bulletin/json_writer.h"
+#include "bulletin/new_files_writer.h"
 #include "bulletin/plain_writer.h"
+#include "dos/shown_text.h"
 
 namespace talvenor {
 
@@ -16,6 +18,9 @@ namespace {
 constexpr std::array kOutputFiles = {
     OutputFile{"PATH", &RunSettings::bulletin_path, ".ASC", false, compose_plain_bulletin},
     OutputFile{"PATH", &RunSettings::bulletin_path, ".ANS", false, compose_ansi_bulletin},
+    // The new-files pair, with NEWFILES, right after the main pair.
+    OutputFile{"NEWPATH", &RunSettings::new_path, ".ASC", true, compose_plain_new_files},
+    OutputFile{"NEWPATH", &RunSettings::new_path, ".ANS", true, compose_ansi_new_files},
     OutputFile{"HTMLPATH", &RunSettings::html_path, "", true, compose_html_page},
     OutputFile{"JSONPATH", &RunSettings::json_path, "", true, compose_json_record},
 };
@@ -34,6 +39,12 @@ StageResult write_output(const OutputFile& output, const BulletinData& data, con
                          FileWriter& writer) {
   std::optional<std::string> name = output_name(output, data.settings);
   if (!name) return std::nullopt;
+  if (output.setting == &RunSettings::new_path) {
+    if (std::optional<std::string> conflict = new_files_conflict(*name, data.settings, env)) {
+      return Fatal{ExitCode::kFile, Route::kStdout, "Open error on " + shown_text(*name) + ".\n",
+                   *conflict};
+    }
+  }
   return bulletin_parts::write_bulletin_file(*name, output.compose(data), env, writer);
 }
 

@@ -9,12 +9,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "census/description_list.h"
 #include "census/in_order.h"
 #include "dos/ascii.h"
 #include "dos/dos_match.h"
 #include "dos/dos_path.h"
+#include "dos/dosbox_names.h"
 #include "dos/shown_text.h"
 #include "host/files.h"
 #include "host/host_path.h"
@@ -81,6 +84,111 @@ struct AreaCount {
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
   std::vector<UnlistedDirectory> unlisted;
+  std::optional<AreaNewFiles> new_files;  // with NEWFILES
+};
+
+// A name DOSBox shows as it is, upper-cased: no blank, at most eight
+// characters before the first dot and three after it.
+bool fits_dos_name(std::string_view name) {
+  if (name.empty() || name.find(' ') != std::string_view::npos) return false;
+  std::size_t dot = name.find('.');
+  if (dot == 0) return false;
+  if (dot == std::string_view::npos) return name.size() <= 8;
+  return dot <= 8 && name.size() - dot <= 4;
+}
+
+// The order of the new-files bulletin: newest first (a time after the
+// run's instant as the instant), ties by name in byte order.
+struct NewestFirst {
+  std::int64_t instant;
+  bool operator()(const NewFile& a, const NewFile& b) const {
+    std::int64_t ta = std::min(a.modified, instant);
+    std::int64_t tb = std::min(b.modified, instant);
+    if (ta != tb) return ta > tb;
+    return a.name < b.name;
+  }
+};
+
+// Keeps the newest kMostShown of `files` once they are twice as many, so
+// that an area of many new files never holds more than that.
+void keep_newest(std::vector<NewFile>& files, std::int64_t instant, bool all_done) {
+  constexpr std::size_t kShown = AreaNewFiles::kMostShown;
+  if (!all_done && files.size() < 2 * kShown) return;
+  NewestFirst order{instant};
+  if (files.size() > kShown) {
+    std::nth_element(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(kShown) - 1,
+                     files.end(), order);
+    files.resize(kShown);
+  }
+  if (all_done) std::sort(files.begin(), files.end(), order);
+}
+
+// The new files of one folder while it is listed: every entry's name in
+// the listing's order (DOSBox's short names depend on all of them), and
+// the matching files modified in the window.
+class FolderNewFiles {
+ public:
+  explicit FolderNewFiles(const NewFilesQuery& query, bool own_directory)
+      : query_(query), own_directory_(own_directory) {}
+
+  // The listing's next entry; its place among the folder's entries.
+  std::size_t see(const char* name) {
+    names_.append(name);
+    names_.push_back('\0');
+    if (own_directory_) keep_first_case_match(list_name_, name, kDefaultListName);
+    return entries_++;
+  }
+
+  // A matching file, entry `index`, with its facts; any thread.
+  void offer(std::size_t index, std::string_view host, const std::optional<FileFacts>& facts) {
+    if (!facts || !facts->modified) return;
+    const FileTime& t = *facts->modified;
+    if (t.seconds < query_.since || (t.seconds == query_.since && t.nanoseconds == 0)) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    found_.push_back({index, std::string(host), facts->size, t.seconds});
+  }
+
+  // The folder's new files, named as DOS shows them behind `subdirectory`.
+  void finish(const std::string& subdirectory, AreaNewFiles& area) {
+    bool all_fit = std::all_of(found_.begin(), found_.end(),
+                               [](const Found& f) { return fits_dos_name(f.host); });
+    std::optional<DosboxFolderNames> dosbox;
+    if (!all_fit) {
+      dosbox.emplace();
+      for (std::size_t at = 0; at < names_.size(); at = names_.find('\0', at) + 1) {
+        dosbox->add(names_.c_str() + at);
+      }
+      dosbox->finish();
+    }
+    for (Found& f : found_) {
+      std::string dos = dosbox ? std::string(dosbox->dos_name(f.index)) : ascii_upper(f.host);
+      if (!dosbox && dos.size() > 1 && dos.back() == '.') dos.pop_back();
+      area.count = saturating_add(area.count, 1);
+      area.bytes = saturating_add(area.bytes, f.size);
+      area.files.push_back({subdirectory + dos, std::move(f.host), f.size, f.modified, {}});
+    }
+    found_.clear();
+    keep_newest(area.files, query_.instant, false);
+  }
+
+  // The host name of the area's FILES.BBS, as the listing of the area's
+  // own directory saw it.
+  const std::optional<std::string>& list_name() const { return list_name_; }
+
+ private:
+  struct Found {
+    std::size_t index;
+    std::string host;
+    std::uint64_t size;
+    std::int64_t modified;
+  };
+  const NewFilesQuery& query_;
+  bool own_directory_;
+  std::string names_;
+  std::size_t entries_ = 0;
+  std::optional<std::string> list_name_;
+  std::mutex mutex_;
+  std::vector<Found> found_;  // under mutex_ while the listing is spread
 };
 
 void add_file(AreaCount& count, std::uint64_t matches, std::uint64_t size) {
@@ -136,29 +244,31 @@ class CensusRun {
   mutable std::atomic<bool> grown_{false};
 };
 
-// A matching entry kept to be sized, and how many patterns it matched.
+// A matching entry kept to be sized, how many patterns it matched, and
+// its place in the listing.
 struct KeptFile {
   ScanEntry entry;
   std::uint64_t matches;
+  std::size_t index;
 };
 
 // The files of one listing that other threads size.
 class SpreadListing {
  public:
-  SpreadListing(const CensusRun& run, const FolderListing& listing)
-      : run_(run), listing_(listing) {}
+  SpreadListing(const CensusRun& run, const FolderListing& listing, FolderNewFiles* new_files)
+      : run_(run), listing_(listing), new_files_(new_files) {}
   SpreadListing(const SpreadListing&) = delete;
   SpreadListing& operator=(const SpreadListing&) = delete;
   ~SpreadListing() { run_.pool().wait(group_); }  // the listing must outlive every piece
 
   // The listing's current entry, matched `matches` times; `on_network`:
   // the listing is known to be on a network file system.
-  void add(std::uint64_t matches, bool on_network) {
+  void add(std::uint64_t matches, bool on_network, std::size_t index) {
     if (piece_.empty()) {
       capacity_ = on_network ? store_policy::kNetworkPiece : store_policy::kLocalPiece;
       piece_.reserve(capacity_);
     }
-    piece_.push_back({listing_.keep(), matches});
+    piece_.push_back({listing_.keep(), matches, index});
     if (piece_.size() >= capacity_) hand_over();
   }
 
@@ -176,6 +286,7 @@ class SpreadListing {
       for (const KeptFile& file : piece) {
         std::optional<FileFacts> facts = run_.timed([&] { return listing_.facts(file.entry); });
         if (facts) add_file(part, file.matches, facts->size);
+        if (new_files_ != nullptr) new_files_->offer(file.index, file.entry.name, facts);
       }
       std::lock_guard<std::mutex> lock(mutex_);
       add_sums(sum_, part);
@@ -186,6 +297,7 @@ class SpreadListing {
 
   const CensusRun& run_;
   const FolderListing& listing_;
+  FolderNewFiles* new_files_;
   WorkPool::Group group_;
   std::vector<KeptFile> piece_;
   std::size_t capacity_ = store_policy::kLocalPiece;
@@ -195,22 +307,26 @@ class SpreadListing {
 
 // Lists one directory; nullopt when it could be listed to its end. The
 // listing holds a slot of the storage's folder budget while it is open.
+// `new_files`, with NEWFILES: where the folder's new files go.
 std::optional<ListError> count_directory(const std::string& host_dir, const DosPatternSet& patterns,
-                                         AreaCount& count, const CensusRun& run) {
+                                         AreaCount& count, const CensusRun& run,
+                                         FolderNewFiles* new_files) {
   FolderSlot slot(run.storage().folder_budget());
   std::unique_ptr<FolderListing> listing = run.storage().list(host_dir);
   std::optional<SpreadListing> spread;
   std::optional<bool> network;
   while (const char* name = listing->next()) {
+    std::size_t index = new_files != nullptr ? new_files->see(name) : 0;
     std::uint64_t matches = patterns.count_matches(name);
     if (matches == 0) continue;
     if (run.spread(*listing, network)) {
-      if (!spread) spread.emplace(run, *listing);
-      spread->add(matches, network.value_or(false));
+      if (!spread) spread.emplace(run, *listing, new_files);
+      spread->add(matches, network.value_or(false), index);
       continue;
     }
     std::optional<FileFacts> facts = run.timed([&] { return listing->facts(); });
     if (facts) add_file(count, matches, facts->size);
+    if (new_files != nullptr) new_files->offer(index, name, facts);
   }
   if (spread) spread->finish(count);
   if (listing->error() != ListError::kNone) return listing->error();
@@ -223,26 +339,175 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
 std::optional<std::string> list_directory(const std::string& dos_directory,
                                           const std::optional<std::string>& host_dir,
                                           const DosPatternSet& patterns, const EnvLookup& env,
-                                          AreaCount& count, const CensusRun& run) {
+                                          AreaCount& count, const CensusRun& run,
+                                          FolderNewFiles* new_files = nullptr) {
   if (!host_dir) return unmapped_drive_reason(dos_directory, env);
-  if (std::optional<ListError> error = count_directory(*host_dir, patterns, count, run)) {
+  if (std::optional<ListError> error =
+          count_directory(*host_dir, patterns, count, run, new_files)) {
     return reason_text(*error);
   }
   return std::nullopt;
+}
+
+// How much of a description list is read, at most.
+constexpr std::uint64_t kLargestList = std::uint64_t{64} << 20;
+
+// Gives the new files their descriptions: a file line's name matches a
+// file by its host name or the name DOS shows (a DOSBox short name
+// included), letters a to z in either case; the first file line of a
+// name wins.
+class DescriptionMatcher : public DescriptionSink {
+ public:
+  explicit DescriptionMatcher(std::vector<NewFile>& files) : files_(files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string& shown = files[i].name;
+      std::string dos = shown.substr(shown.find_last_of('\\') + 1);
+      std::string host = ascii_upper(files[i].host_name);
+      by_name_[dos].push_back(i);
+      if (host != dos) by_name_[host].push_back(i);
+    }
+    described_.assign(files.size(), false);
+  }
+
+  bool file_line(std::string_view name, std::string_view first_line) override {
+    current_.clear();
+    auto it = by_name_.find(ascii_upper(name));
+    if (it == by_name_.end()) return false;
+    for (std::size_t i : it->second) {
+      if (described_[i]) continue;
+      described_[i] = true;
+      files_[i].description.assign(1, std::string(first_line));
+      current_.push_back(i);
+    }
+    return !current_.empty();
+  }
+  void continuation(std::string_view text) override {
+    for (std::size_t i : current_) files_[i].description.emplace_back(text);
+  }
+
+ private:
+  std::vector<NewFile>& files_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name_;
+  std::vector<bool> described_;
+  std::vector<std::size_t> current_;
+};
+
+const char* list_reason(InputFile::Problem problem) {
+  switch (problem) {
+    case InputFile::Problem::kNotFound:
+      return "not found";
+    case InputFile::Problem::kDenied:
+      return "permission denied";
+    case InputFile::Problem::kNotRegular:
+      return "not a regular file";
+    case InputFile::Problem::kForeign:
+      return "belongs to another user";
+    case InputFile::Problem::kNone:
+    case InputFile::Problem::kOther:
+      break;
+  }
+  return "read error";
+}
+
+// Finds and opens an area's description list, as every input is opened
+// (no device, no waiting, only root's own files in a run that stays
+// root). `default_list`, when the area's own directory was listed: the
+// host path of the FILES.BBS that listing saw (nullopt: none).
+DescriptionListState open_list(const AreaEntry& area, const EnvLookup& env,
+                               const std::optional<std::optional<std::string>>& default_list,
+                               InputFile& file) {
+  using Outcome = DescriptionListState::Outcome;
+  DescriptionListState state;
+  state.dos_path = area.list_path;
+  state.named = area.list_named;
+  if (!area.list_named && default_list && !*default_list) {
+    state.outcome = Outcome::kMissing;
+    state.reason = "not found";
+    return state;
+  }
+  state.host_path =
+      !area.list_named && default_list ? *default_list : resolve_dos_path(area.list_path, env);
+  if (!state.host_path) {
+    state.outcome = Outcome::kUnreadable;
+    state.reason = unmapped_drive_reason(area.list_path, env);
+    return state;
+  }
+  if (file.open(*state.host_path, InputFile::Owners::kRootOnly) == InputFile::Open::kOk) {
+    state.outcome = Outcome::kRead;
+    return state;
+  }
+  state.outcome =
+      file.problem() == InputFile::Problem::kNotFound ? Outcome::kMissing : Outcome::kUnreadable;
+  state.reason = list_reason(file.problem());
+  return state;
+}
+
+// Reads the area's list for its new `files` (when there are any), up to
+// the size it had when opened and at most 64 MiB, in pieces.
+DescriptionListState read_descriptions(
+    const AreaEntry& area, const EnvLookup& env,
+    const std::optional<std::optional<std::string>>& default_list, std::vector<NewFile>& files) {
+  InputFile file;
+  DescriptionListState state = open_list(area, env, default_list, file);
+  if (state.outcome != DescriptionListState::Outcome::kRead || files.empty()) return state;
+  DescriptionMatcher matcher(files);
+  DescriptionListReader reader(matcher);
+  std::uint64_t left = std::min(file.size_at_open(), kLargestList);
+  std::vector<char> buffer(std::size_t{64} << 10);
+  while (left > 0) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+    std::optional<std::size_t> n = file.read_some({buffer.data(), want});
+    if (!n) {
+      // A list that cannot be read to its end describes nothing.
+      for (NewFile& f : files) f.description.clear();
+      state.outcome = DescriptionListState::Outcome::kUnreadable;
+      state.reason = "read error";
+      return state;
+    }
+    if (*n == 0) break;
+    left -= *n;
+    if (!reader.feed({buffer.data(), *n})) break;
+  }
+  reader.finish();
+  return state;
 }
 
 // `host_dirs`: where each search's directory was found, in their order.
 AreaCount count_area(const AreaEntry& area, const std::vector<Search>& searches,
                      const std::vector<DosPatternSet>& patterns,
                      const std::optional<std::string>* host_dirs, const EnvLookup& env,
-                     const CensusRun& run) {
+                     const CensusRun& run, const std::optional<NewFilesQuery>& query) {
   AreaCount count;
+  if (query) count.new_files.emplace();
+  // The host path of the area's FILES.BBS, when its own directory was
+  // listed: that listing found it, with no second one.
+  std::optional<std::optional<std::string>> default_list;
   for (std::size_t g = 0; g < searches.size(); ++g) {
     std::string dos_directory = area.path + searches[g].subdirectory;
+    bool own = searches[g].subdirectory.empty();
+    std::optional<FolderNewFiles> new_files;
+    if (query) new_files.emplace(*query, own);
     if (std::optional<std::string> reason =
-            list_directory(dos_directory, host_dirs[g], patterns[g], env, count, run)) {
+            list_directory(dos_directory, host_dirs[g], patterns[g], env, count, run,
+                           new_files ? &*new_files : nullptr)) {
       count.unlisted.push_back({dos_directory, *reason});
+    } else if (new_files) {
+      if (own) {
+        default_list.emplace();
+        if (new_files->list_name()) {
+          std::string folder = *host_dirs[g];
+          if (!folder.empty() && folder.back() != '/' && folder.back() != kHostSeparator) {
+            folder += kHostSeparator;
+          }
+          *default_list = folder + *new_files->list_name();
+        }
+      }
     }
+    if (new_files) new_files->finish(searches[g].subdirectory, *count.new_files);
+  }
+  if (query) {
+    keep_newest(count.new_files->files, query->instant, true);
+    count.new_files->list = read_descriptions(area, env, default_list, count.new_files->files);
   }
   return count;
 }
@@ -272,6 +537,15 @@ class ProgressWriter {
       console_.warning("Warning: Area " + std::to_string(area.number) + ": cannot list " +
                        shown_text(u.dos_directory) + " (" + u.reason + ").");
       previous_length_ = 0;  // the next progress line starts on a line of its own
+    }
+    if (count.new_files) {
+      const DescriptionListState& list = count.new_files->list;
+      if (list.named && list.outcome != DescriptionListState::Outcome::kRead) {
+        console_.warning("Warning: Area " + std::to_string(area.number) +
+                         ": cannot read the description list " + shown_text(list.dos_path) + " (" +
+                         list.reason + ").");
+        previous_length_ = 0;
+      }
     }
   }
 
@@ -308,6 +582,11 @@ AreaDirectories find_area_directories(const AreaTable& table, const FileSpecList
   return found;
 }
 
+DescriptionListState description_list_state(const AreaEntry& area, const EnvLookup& env) {
+  InputFile file;
+  return open_list(area, env, std::nullopt, file);
+}
+
 std::optional<std::string> unlisted_reason(const std::string& dos_directory,
                                            const std::optional<std::string>& host_directory,
                                            const EnvLookup& env) {
@@ -320,7 +599,8 @@ std::optional<std::string> unlisted_reason(const std::string& dos_directory,
 
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
                              const EnvLookup& env, Console& console, AreaTally& tally,
-                             const CensusMeans& means) {
+                             const CensusMeans& means,
+                             const std::optional<NewFilesQuery>& new_files) {
   console.write("Gathering file information...\r\n");
   console.write("Processing:\r\n");
   std::vector<Search> searches = group_patterns(file_specs);
@@ -337,6 +617,7 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
   // Areas are counted in any order; sums and console lines follow area
   // order, so every number of workers gives the same bytes.
   tally.area_unlisted.assign(table.area_count(), {});
+  if (new_files) tally.area_new_files.assign(table.area_count(), {});
   InOrder<AreaCount> in_order(table.area_count(), [&](std::size_t a, AreaCount& count) {
     tally.area_files[a] = count.files;
     tally.area_bytes[a] = count.bytes;
@@ -344,11 +625,17 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
     tally.total_bytes = saturating_add(tally.total_bytes, count.bytes);
     progress.area_done(table.entries[a], count);
     tally.area_unlisted[a] = std::move(count.unlisted);
+    if (count.new_files) {
+      tally.total_new_files = saturating_add(tally.total_new_files, count.new_files->count);
+      tally.total_new_bytes = saturating_add(tally.total_new_bytes, count.new_files->bytes);
+      tally.area_new_files[a] = std::move(*count.new_files);
+    }
   });
   CensusRun run(*used.storage, &pool, *used.store);
   pool.run(table.area_count(), [&](std::size_t a) {
-    in_order.finished(a, count_area(table.entries[a], searches, patterns,
-                                    directories.host.data() + a * searches.size(), env, run));
+    in_order.finished(
+        a, count_area(table.entries[a], searches, patterns,
+                      directories.host.data() + a * searches.size(), env, run, new_files));
   });
 }
 

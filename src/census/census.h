@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ struct CensusMeans {
   SlowStore* store = nullptr;
 };
 
+// What the census keeps for the new-files bulletin (NEWFILES): a matching
+// file modified after `since` (seconds since 1970) is new; a time after the
+// run's `instant` sorts as the instant.
+struct NewFilesQuery {
+  std::int64_t since = 0;
+  std::int64_t instant = 0;
+};
+
 // For every area and every FILESPECS pattern, counts the visible regular
 // files of the area's directory (or the pattern's subdirectory of it) whose
 // names match, as one DOS search per pattern would: a file matching two
@@ -35,9 +44,21 @@ struct CensusMeans {
 // The pool's threads count areas at once and, as slow_store.h sets out,
 // size the files of one listing; the tally and the console bytes are the
 // same for any number of them.
+//
+// With `new_files`, the same listings also keep each area's new files
+// (name, size and modification time from the one call that sizes them),
+// the newest 1,000 of them with their descriptions from the area's list,
+// read on the same worker after its folders; a list the record named that
+// cannot be read gets a warning after the area's progress line. Without
+// it nothing more is kept.
 void gather_file_information(const AreaTable& table, const FileSpecList& file_specs,
                              const EnvLookup& env, Console& console, AreaTally& tally,
-                             const CensusMeans& means = {});
+                             const CensusMeans& means = {},
+                             const std::optional<NewFilesQuery>& new_files = std::nullopt);
+
+// Where an area's description list is and whether it can be read, as the
+// census would find it, without reading it: what --check shows.
+DescriptionListState description_list_state(const AreaEntry& area, const EnvLookup& env);
 
 // The directories the census lists for an area, in the order in which the
 // patterns first name them, as DOS texts with their final separator.

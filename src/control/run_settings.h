@@ -93,7 +93,8 @@ struct RunSettings {
   // NEWFILES: write the new-files bulletins for the files modified in the
   // last n days (1 to 3650); unset without a valid NEWFILES line.
   std::optional<std::uint16_t> new_files_days;
-  // NEWPATH: the new-files bulletins' path as PATH takes it; empty: the
+  // NEWPATH: the new-files bulletins' path as PATH takes it. Once the
+  // settings are loaded: empty without NEWFILES, and without NEWPATH the
   // main bulletins' folder with the base name NEWFILES.
   std::string new_path;
   // EXCLUDE: for record position n (1 to 65535), the first control-file

@@ -28,14 +28,23 @@ struct InputVerdict {
 // waiting, so a FIFO or a device at the name can never hang the run.
 class InputFile {
  public:
-  enum class Open { kOk, kCannotOpen, kDirectory };
+  enum class Open { kOk, kCannotOpen, kDirectory, kForeign };
+  // Whose files may be read: anyone's the run may read, or, for a run
+  // that stays root, only a file with one link whose whole way (every
+  // folder, link and the file) belongs to root (else kForeign).
+  enum class Owners { kAny, kRootOnly };
   InputFile() = default;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
   // kCannotOpen also for a FIFO, device or socket (after links), and for a
   // file of the kernel's own file systems (/proc, /sys, ...).
-  Open open(const std::string& path);
+  Open open(const std::string& path, Owners owners = Owners::kAny);
+  // The file's size when it was opened.
+  std::uint64_t size_at_open() const { return size_; }
+  // What kind of failure the last open or read_some met.
+  enum class Problem { kNone, kNotFound, kDenied, kNotRegular, kForeign, kOther };
+  Problem problem() const { return problem_; }
   // The same for the file a judging walk ended at; its failures name it
   // `shown` (the path as the caller resolved it), or else as it was judged.
   Open open(const JudgedFile& judged, const std::string& shown = {});
@@ -50,6 +59,8 @@ class InputFile {
   std::intptr_t handle_ = -1;  // the host's open file: a descriptor or a HANDLE
   std::string path_;
   std::string failure_;
+  std::uint64_t size_ = 0;
+  Problem problem_ = Problem::kNone;
 };
 
 // A host path as the reasons of failures show it: from the root of the

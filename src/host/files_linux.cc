@@ -176,21 +176,45 @@ bool on_system_file_system(int fd) {
 
 }  // namespace
 
+namespace {
+
+InputFile::Problem problem_of(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return InputFile::Problem::kNotFound;
+    case EACCES:
+    case EPERM:
+      return InputFile::Problem::kDenied;
+    default:
+      return InputFile::Problem::kOther;
+  }
+}
+
+}  // namespace
+
 InputFile::Open InputFile::open(const JudgedFile& judged, const std::string& shown) {
   const Walked& walked = judged.walked;
   path_ = absolute_host_path(shown.empty() ? judged.path : shown);
+  problem_ = Problem::kOther;
   auto fail = [&](const std::string& text, Open outcome = Open::kCannotOpen) {
     failure_ = path_ + ": " + text;
     return outcome;
   };
+  auto fail_errno = [&](int error) {
+    problem_ = problem_of(error);
+    return fail(system_error_text(static_cast<unsigned long>(error)));
+  };
   // The type is judged before the file is opened for reading, so that a
   // link to a device (a tape, a watchdog, a serial line) is refused without
   // the device being touched.
-  if (walked.error != 0) return fail(system_error_text(static_cast<unsigned long>(walked.error)));
-  if (!walked.last || !walked.item.valid()) return fail(system_error_text(ENOENT));
-  if (S_ISDIR(walked.last->st_mode))
-    return fail(file_type_text(walked.last->st_mode), Open::kDirectory);
-  if (!S_ISREG(walked.last->st_mode)) return fail(file_type_text(walked.last->st_mode));
+  if (walked.error != 0) return fail_errno(walked.error);
+  if (!walked.last || !walked.item.valid()) return fail_errno(ENOENT);
+  if (!S_ISREG(walked.last->st_mode)) {
+    problem_ = Problem::kNotRegular;
+    Open outcome = S_ISDIR(walked.last->st_mode) ? Open::kDirectory : Open::kCannotOpen;
+    return fail(file_type_text(walked.last->st_mode), outcome);
+  }
   if (::geteuid() == 0) {
     // Root reads no file of the kernel's own: a read of /proc/kmsg takes
     // the system log's messages from its reader, and what the board's user
@@ -212,17 +236,38 @@ InputFile::Open InputFile::open(const JudgedFile& judged, const std::string& sho
   if (fd < 0 && errno == ENOENT) {
     fd = ::openat(walked.folder.get(), walked.name.c_str(), kFlags | O_NOFOLLOW);
   }
-  if (fd < 0) return fail(system_error_text(static_cast<unsigned long>(errno)));
+  if (fd < 0) return fail_errno(errno);
   if (!opened_is(fd, *walked.last)) {
     ::close(fd);
     return fail(kChangedWhileOpened);
   }
   handle_ = fd;
+  size_ = static_cast<std::uint64_t>(walked.last->st_size);
+  problem_ = Problem::kNone;
   return Open::kOk;
 }
 
-InputFile::Open InputFile::open(const std::string& path) {
-  return open(JudgedFile{walk_path(path, WalkRules{}), path}, path);
+InputFile::Open InputFile::open(const std::string& path, Owners owners) {
+  if (owners == Owners::kAny || ::geteuid() != 0) {
+    return open(JudgedFile{walk_path(path, WalkRules{}), path}, path);
+  }
+  // Root reads the file only when nobody but root could have chosen it.
+  WalkRules rules;
+  rules.links = LinkRule::kOwnOrRoot;
+  bool foreign = false;
+  rules.on_item = [&](const struct stat& st, const std::string&, int) {
+    if (st.st_uid != 0) foreign = true;
+  };
+  JudgedFile judged{walk_path(path, rules), path};
+  const Walked& walked = judged.walked;
+  if (foreign || walked.link_refused || walked.error == EPERM ||
+      (walked.last && S_ISREG(walked.last->st_mode) && walked.last->st_nlink != 1)) {
+    path_ = absolute_host_path(path);
+    failure_ = path_ + ": belongs to another user";
+    problem_ = Problem::kForeign;
+    return Open::kForeign;
+  }
+  return open(judged, path);
 }
 
 std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
@@ -233,6 +278,7 @@ std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     failure_ = path_ + ": " + system_error_text(static_cast<unsigned long>(errno));
+    problem_ = Problem::kOther;
     return std::nullopt;
   }
   return static_cast<std::size_t>(n);

@@ -101,8 +101,9 @@ std::string system_error_text(unsigned long code) {
   return out.empty() ? "error " + std::to_string(code) : out;
 }
 
-InputFile::Open InputFile::open(const std::string& path) {
+InputFile::Open InputFile::open(const std::string& path, Owners) {
   path_ = shown_host_path(absolute_host_path(path));
+  problem_ = Problem::kOther;
   auto fail = [&](const std::string& text, Open outcome = Open::kCannotOpen) {
     failure_ = path_ + ": " + text;
     return outcome;
@@ -111,10 +112,19 @@ InputFile::Open InputFile::open(const std::string& path) {
   HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return fail(system_error_text(GetLastError()));
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      problem_ = Problem::kNotFound;
+    } else if (error == ERROR_ACCESS_DENIED) {
+      problem_ = Problem::kDenied;
+    }
+    return fail(system_error_text(error));
+  }
   // NUL, CON, COM1, pipes: never a regular file.
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
+    problem_ = Problem::kNotRegular;
     return fail("a device or pipe, not a regular file");
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -125,9 +135,12 @@ InputFile::Open InputFile::open(const std::string& path) {
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     CloseHandle(h);
+    problem_ = Problem::kNotRegular;
     return fail("Is a directory", Open::kDirectory);
   }
   handle_ = reinterpret_cast<std::intptr_t>(h);
+  size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  problem_ = Problem::kNone;
   return Open::kOk;
 }
 
@@ -146,6 +159,7 @@ std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
   DWORD got = 0;
   if (!ReadFile(as_handle(handle_), buffer.data(), want, &got, nullptr)) {
     failure_ = path_ + ": " + system_error_text(GetLastError());
+    problem_ = Problem::kOther;
     return std::nullopt;
   }
   return static_cast<std::size_t>(got);

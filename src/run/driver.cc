@@ -360,8 +360,16 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   unsigned workers = options.jobs.value_or(default_workers());
   WorkPool pool(workers, options.jobs ? workers : store_policy::kMostWorkers);
   SlowStore store;
+  // The run's instant is taken before the census, which finds the files
+  // modified in the NEWFILES days before it; its warning stands below.
+  RunInstant instant = choose_run_instant(context.env("SOURCE_DATE_EPOCH"), current_time());
+  std::optional<NewFilesQuery> new_files;
+  if (settings.new_files_days) {
+    std::int64_t at = static_cast<std::int64_t>(instant.seconds);
+    new_files = NewFilesQuery{at - std::int64_t{86400} * *settings.new_files_days, at};
+  }
   gather_file_information(table, settings.file_specs, env, console, tally,
-                          CensusMeans{&host_storage(), &pool, &store});
+                          CensusMeans{&host_storage(), &pool, &store}, new_files);
   if (table.area_count() == 0) {
     console.notice("No File Areas Processed.\r\n");
     // Nothing is written either way; under --strict a mistyped filter
@@ -381,7 +389,6 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
                     " is not of a form Windows reads (such as EST5EDT); the Windows time zone "
                     "is used.");
   }
-  RunInstant instant = choose_run_instant(context.env("SOURCE_DATE_EPOCH"), current_time());
   if (instant.epoch_malformed) {
     console.warning("Warning: SOURCE_DATE_EPOCH is not a valid time; the current time is used.");
   }
@@ -394,6 +401,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   console.write("\r\nBuilding Bulletin Files...");
   StampTexts stamp = stamp_texts(instant);
   BulletinData data{settings, table, tally, stamp.bulletin, stamp.iso8601, area_file};
+  data.instant = instant.seconds;
   // Both bulletins under one hold of their folder's lock: a second run at
   // once waits for this one. The lock goes with the writer.
   FileWriter writer(context.file_wait);

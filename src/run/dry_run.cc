@@ -106,6 +106,14 @@ void report_settings(const RunSettings& settings, const DryRunInputs& inputs, Ou
     if (output.keyword == shown_keyword) continue;
     shown_keyword = output.keyword;
     const std::string& value = settings.*output.setting;
+    if (output.setting == &RunSettings::new_path) {
+      // Only a run with NEWFILES writes the new-files pair.
+      if (settings.new_files_days) {
+        out.write("  NEWFILES " + std::to_string(*settings.new_files_days) + ", NEWPATH " +
+                  shown_dos(value, inputs.utf8) + "\n");
+      }
+      continue;
+    }
     out.write(
         "  " + std::string(output.keyword) + " " +
         (output.when_set && value.empty() ? std::string("(none)") : shown_dos(value, inputs.utf8)) +
@@ -129,6 +137,21 @@ void report_settings(const RunSettings& settings, const DryRunInputs& inputs, Ou
     colours += " " + std::to_string(colour.colour_number);
   }
   out.write(colours + ", BACKGROUND " + std::to_string(settings.background) + "\n");
+  // Each EXCLUDE range in effect, with the line that set it.
+  std::string excluded;
+  for (std::uint32_t n = 1; n < settings.exclude_lines.size(); ++n) {
+    std::uint32_t line = settings.exclude_lines[n];
+    if (line == 0) continue;
+    std::uint32_t last = n;
+    while (last + 1 < settings.exclude_lines.size() && settings.exclude_lines[last + 1] == line) {
+      ++last;
+    }
+    excluded += (excluded.empty() ? " " : ", ") + std::to_string(n) +
+                (last > n ? "-" + std::to_string(last) : std::string()) + " (line " +
+                std::to_string(line) + ")";
+    n = last;
+  }
+  if (!excluded.empty()) out.write("  EXCLUDE" + excluded + "\n");
   const ControlNotes& notes = inputs.control_notes;
   if (notes.count() > 0) {
     out.write("Control file notes:\n");
@@ -187,7 +210,9 @@ bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& 
     std::string line = "Record " + std::to_string(seen.record_number) + ": " +
                        shown_dos(seen.name, inputs.utf8) + ": ";
     if (seen.left_out) {
-      out.write(line + "left out: " + *seen.left_out + "\n");
+      // "left out by EXCLUDE on line 4" says it in its own words.
+      bool worded = seen.left_out->starts_with("left out");
+      out.write(line + (worded ? "" : "left out: ") + *seen.left_out + "\n");
       continue;
     }
     if (selected >= table.area_count()) {
@@ -210,6 +235,23 @@ bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& 
         ++unlisted;
       } else {
         text += ": can be listed";
+      }
+      out.write(text + "\n");
+    }
+    if (settings_.new_files_days) {
+      DescriptionListState list = description_list_state(area, inputs.env);
+      std::string text = "  description list " + shown_dos(list.dos_path, inputs.utf8);
+      if (list.host_path) text += " is " + shown_text(*list.host_path);
+      switch (list.outcome) {
+        case DescriptionListState::Outcome::kRead:
+          text += ": found";
+          break;
+        case DescriptionListState::Outcome::kMissing:
+          text += ": missing";
+          break;
+        case DescriptionListState::Outcome::kUnreadable:
+          text += ": cannot be read (" + shown_text(list.reason) + ")";
+          break;
       }
       out.write(text + "\n");
     }

@@ -14,6 +14,8 @@ A case is a folder (see README.md beside this file):
                  files DIR N EXT [SIZE]  N files F000001.EXT ... in DIR, each
                                      a sparse file of SIZE bytes (default 0)
                  dir PATH            a directory
+                 mtime PATH OFFSET   the modification time of PATH: the fixed
+                                     SOURCE_DATE_EPOCH plus OFFSET seconds
                  line PATH START N TEXT  append to PATH a line of START (\\s is a
                                      blank) and TEXT repeated N times
                  lines PATH N TEXT   append to PATH N lines of TEXT (\\s as above)
@@ -162,6 +164,9 @@ def build_tree(case, root, make_filecfg, options):
                 f.write((rest[2].replace("\\s", " ") + "\n").encode() * int(rest[1]))
         elif verb == "dir":
             os.makedirs(at(rest[0]), exist_ok=True)
+        elif verb == "mtime":
+            when = int(FIXED_EPOCH) + int(rest[1])
+            os.utime(at(rest[0]), (when, when))
         elif verb == "link":
             os.makedirs(os.path.dirname(at(rest[1])), exist_ok=True)
             os.symlink(rest[0], at(rest[1]))

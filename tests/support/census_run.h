@@ -22,7 +22,8 @@ struct Census {
 };
 
 inline Census census(const TempTree& tree, const std::vector<AreaEntry>& areas,
-                     std::vector<std::string> patterns, unsigned workers = 1) {
+                     std::vector<std::string> patterns, unsigned workers = 1,
+                     const std::optional<NewFilesQuery>& new_files = std::nullopt) {
   AreaTable table;
   table.entries = areas;
   FileSpecList list;
@@ -32,7 +33,7 @@ inline Census census(const TempTree& tree, const std::vector<AreaEntry>& areas,
   Census result;
   WorkPool pool(workers, workers);
   gather_file_information(table, list, fixed_environment({{"TALVENOR_DRIVE_C", tree.path("c")}}),
-                          console, result.tally, CensusMeans{nullptr, &pool, nullptr});
+                          console, result.tally, CensusMeans{nullptr, &pool, nullptr}, new_files);
   result.console = out.text;
   return result;
 }

@@ -1,0 +1,106 @@
+// Linux only: modification times set with utimensat.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "census_run.h"
+
+namespace talvenor {
+namespace {
+
+using testing::census;
+using testing::entry;
+using testing::TempTree;
+
+constexpr std::int64_t kInstant = 1700000000;
+
+void set_mtime(const TempTree& tree, const std::string& relative, std::int64_t seconds,
+               long nanoseconds = 0) {
+  struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
+                              {static_cast<time_t>(seconds), nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, tree.path(relative).c_str(), times, 0), 0) << relative;
+}
+
+std::vector<std::string> names(const AreaNewFiles& area) {
+  std::vector<std::string> out;
+  for (const NewFile& f : area.files) out.push_back(f.name);
+  return out;
+}
+
+// The window's edges, the order, the names DOS shows and the
+// descriptions, for one worker and for many.
+TEST(CensusNewFiles, WindowOrderNamesAndDescriptions) {
+  TempTree tree;
+  const NewFilesQuery query{kInstant - 7 * 86400, kInstant};
+  struct File {
+    const char* name;
+    std::int64_t seconds;
+    long nanoseconds;
+  } files[] = {
+      {"c/A/edge.zip", kInstant - 7 * 86400, 0},  // at the edge: not after it
+      {"c/A/just.zip", kInstant - 7 * 86400, 1},  // a nanosecond after it
+      {"c/A/b.zip", kInstant - 60, 0},            // a tie with a.zip, by name
+      {"c/A/a.zip", kInstant - 60, 0},
+      {"c/A/later.zip", kInstant + 999, 0},           // after the instant: first
+      {"c/A/Long File Name.zip", kInstant - 120, 0},  // shown by its short name
+      {"c/A/SUB/deep.zip", kInstant - 30, 0},         // a pattern's subdirectory
+      {"c/A/old.zip", kInstant - 8 * 86400, 0},
+      {"c/A/notes.txt", kInstant - 5, 0},  // matches no pattern
+  };
+  for (const File& f : files) {
+    tree.file(f.name, "data");
+    set_mtime(tree, f.name, f.seconds, f.nanoseconds);
+  }
+  tree.file("c/A/FILES.BBS",
+            "a.zip First\r\n | more of a\r\nLONGFI~1.ZIP By its short name\r\nDEEP.ZIP Below\r\n"
+            "A.ZIP second line of a name: passed over\r\n");
+  set_mtime(tree, "c/A/FILES.BBS", kInstant - 30 * 86400);
+  for (unsigned workers : {1u, 8u}) {
+    testing::Census c =
+        census(tree, {entry(1, "A", "C:\\A\\")}, {"*.ZIP", "SUB\\*.ZIP"}, workers, query);
+    ASSERT_EQ(c.tally.area_new_files.size(), 1u);
+    const AreaNewFiles& area = c.tally.area_new_files[0];
+    std::vector<std::string> expected = {"LATER.ZIP", "SUB\\DEEP.ZIP", "A.ZIP",
+                                         "B.ZIP",     "LONGFI~1.ZIP",  "JUST.ZIP"};
+    EXPECT_EQ(names(area), expected) << workers;
+    EXPECT_EQ(area.count, 6u);
+    EXPECT_EQ(area.bytes, 24u);
+    EXPECT_EQ(c.tally.total_new_files, 6u);
+    EXPECT_EQ(area.files[4].host_name, "Long File Name.zip");
+    EXPECT_EQ(area.files[2].description, (std::vector<std::string>{"First", "more of a"}));
+    EXPECT_EQ(area.files[4].description, std::vector<std::string>{"By its short name"});
+    EXPECT_EQ(area.files[1].description, std::vector<std::string>{"Below"});
+    EXPECT_TRUE(area.files[0].description.empty());
+    EXPECT_EQ(area.list.outcome, DescriptionListState::Outcome::kRead);
+    // The counts of the main bulletins are the census's own.
+    EXPECT_EQ(c.tally.area_files[0], 8u);
+  }
+  // Without NEWFILES nothing of this is kept.
+  testing::Census plain = census(tree, {entry(1, "A", "C:\\A\\")}, {"*.ZIP"}, 1);
+  EXPECT_TRUE(plain.tally.area_new_files.empty());
+  EXPECT_EQ(plain.tally.total_new_files, 0u);
+}
+
+// An area of more new files than are shown keeps the newest 1,000 and
+// counts the rest.
+TEST(CensusNewFiles, KeepsTheNewestThousand) {
+  TempTree tree;
+  for (int i = 0; i < 2500; ++i) {
+    std::string name = "c/A/F" + std::to_string(10000 + i) + ".ZIP";
+    tree.file(name);
+    set_mtime(tree, name, kInstant - 10 * i);
+  }
+  for (unsigned workers : {1u, 8u}) {
+    testing::Census c = census(tree, {entry(1, "A", "C:\\A\\")}, {"*.ZIP"}, workers,
+                               NewFilesQuery{kInstant - 86400, kInstant});
+    const AreaNewFiles& area = c.tally.area_new_files[0];
+    EXPECT_EQ(area.count, 2500u);
+    ASSERT_EQ(area.files.size(), 1000u);
+    EXPECT_EQ(area.files.front().name, "F10000.ZIP");
+    EXPECT_EQ(area.files.back().name, "F10999.ZIP");
+    EXPECT_EQ(area.list.outcome, DescriptionListState::Outcome::kMissing);
+  }
+}
+
+}  // namespace
+}  // namespace talvenor

@@ -1,0 +1,3 @@
+PATH C:\TXT\FILES
+TITLE The Test Board - New Uploads
+FILESPECS *.ZIP *.EXE *.TXT SUB\*.ZIP
