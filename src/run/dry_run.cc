@@ -72,7 +72,9 @@ void report_drives(const DryRunInputs& inputs, Output& out) {
   for (std::string_view name : area_file_variables()) {
     std::string text = std::string(name) + " is ";
     if (std::optional<std::string> own = environment(name)) {
-      text += shown_dos(*own, inputs.utf8) + " (the environment)";
+      // An empty RA or PROBOARD counts as unset, and is said so.
+      text += own->empty() && name != "QUICK" ? std::string("empty (the environment): not used")
+                                              : shown_dos(*own, inputs.utf8) + " (the environment)";
     } else if (const DosboxVariable* set = inputs.dosbox.variable(name)) {
       text += shown_dos(set->value, inputs.utf8) + " (" + from_file(set->line) + ")";
     } else if (name == "QUICK") {

@@ -10,6 +10,43 @@
 namespace talvenor {
 namespace {
 
+// The lines on the board's variables and its area file: FILECFG.DAT by
+// QUICK or the current folder on QUICK's line as ever, any other file on
+// a line of its own with its board, record size and what chose it.
+TEST(DryRun, AreaFileAndItsSource) {
+  struct Case {
+    std::map<std::string, std::string, std::less<>> vars;
+    const char* control;
+    const char* lines;
+  } cases[] = {
+      {{}, "", "QUICK is not set: FILECFG.DAT is FILECFG.DAT\n"},
+      {{{"QUICK", "C:\\Q"}, {"RA", "C:\\RA"}},
+       "",
+       "QUICK is C:\\Q (the environment): FILECFG.DAT is C:\\Q\\FILECFG.DAT\n"
+       "RA is C:\\RA (the environment)\n"},
+      {{{"RA", ""}, {"PROBOARD", "c:\\pb"}},
+       "",
+       "QUICK is not set\n"
+       "RA is empty (the environment): not used\n"
+       "PROBOARD is c:\\pb (the environment)\n"
+       "Area file: C:\\PB\\FILECFG.PRO, ProBoard FILECFG.PRO (266-byte records), chosen by "
+       "PROBOARD\n"},
+      {{{"QUICK", "C:\\Q"}},
+       "TITLE T\nAREAFILE C:\\QBBS\\AREAS.DAT\n",
+       "QUICK is C:\\Q (the environment)\n"
+       "Area file: C:\\QBBS\\AREAS.DAT, QuickBBS FILECFG.DAT (234-byte records), chosen by "
+       "AREAFILE on line 2 of the control file\n"},
+  };
+  for (const Case& c : cases) {
+    EnvLookup env = fixed_environment(c.vars);
+    DryRunInputs inputs{env, choose_area_file(run_settings_from_text(c.control), env), {}, false};
+    StringOutput out;
+    DryRun::report_sources(inputs, out);
+    std::string text = out.text.substr(out.text.find("QUICK is"));
+    EXPECT_EQ(text, c.lines) << c.control;
+  }
+}
+
 // The dry run's lines, record by record, as the run itself would select
 // and list them.
 TEST(DryRun, OneLinePerRecordAndDirectory) {
