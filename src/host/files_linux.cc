@@ -233,7 +233,7 @@ InputFile::Open InputFile::open(const JudgedFile& judged, const std::string& sho
   do {
     fd = ::open(again.c_str(), kFlags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && errno == ENOENT) {
+  if (fd < 0 && errno == ENOENT && walked.folder.valid()) {
     fd = ::openat(walked.folder.get(), walked.name.c_str(), kFlags | O_NOFOLLOW);
   }
   if (fd < 0) return fail_errno(errno);

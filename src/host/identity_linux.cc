@@ -265,6 +265,10 @@ std::optional<std::string> BoardIdentityJudge::see(const std::optional<std::stri
   judged->path = *host_path;
   judged->walked = walk_path(walked_from_root(*host_path), rules);
   if (judged->walked.last) seen.owner = judged->walked.last->st_uid;
+  // Kept until the input is read, the file's own descriptor will do where
+  // /proc reopens it; its folder is kept only for a host without /proc.
+  static const bool proc_reopens = ::access("/proc/self/fd", X_OK) == 0;
+  if (proc_reopens) judged->walked.folder.reset();
   // While the run is root, what the walk ended at is all it may read of
   // this input; once it is the board's user, the input is read as any of
   // that user's runs would read it.
