@@ -2,6 +2,10 @@
 # Builds the fuzz targets with clang, AddressSanitizer and UBSan, and runs
 # each for SECONDS (default 60) on a working copy of its seed corpus.
 # Usage: fuzz/run-fuzzers.sh [SECONDS] [TARGET...]
+# RUNS=N ends each target after N runs if that comes first; MERGE=1 then
+# merges what the run grew into fuzz/corpus/TARGET (-merge=1: only inputs
+# that reach something the kept ones do not), which CI replays. NICE=N runs
+# the targets at that niceness (on a shared machine).
 # Needs clang and libclang-rt-14-dev (apt-get install clang libclang-rt-14-dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,9 +28,16 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t for ${seconds}s"
   # New inputs go to the working corpus; fuzz/corpus/$t is only read.
   log=build-fuzz/fuzz_$t.log
-  if ! build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -print_final_stats=1 \
-      -artifact_prefix=build-fuzz/artifacts/$t/ "$work" "fuzz/corpus/$t" > "$log" 2>&1; then
+  runs=()
+  [ -z "${RUNS:-}" ] || runs=(-runs="$RUNS")
+  if ! nice -n "${NICE:-0}" build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" "${runs[@]}" \
+      -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$t/ "$work" "fuzz/corpus/$t" \
+      > "$log" 2>&1; then
     status=1
+  fi
+  if [ "${MERGE:-0}" = 1 ]; then
+    nice -n "${NICE:-0}" build-fuzz/fuzz/fuzz_$t -merge=1 "fuzz/corpus/$t" "$work" \
+      > "build-fuzz/merge_$t.log" 2>&1 || status=1
   fi
   grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss|==[0-9]+==|SUMMARY|Test unit written)' "$log" || true
   echo "   (full log: $log)"
