@@ -47,6 +47,11 @@ std::string_view FolderIndex::name(std::uint32_t index) const {
   return std::string_view(names_).substr(start, end - start);
 }
 
+std::size_t FolderIndex::bytes() const {
+  // The names, and per entry its start and its place in the case index.
+  return names_.size() + starts_.size() * (sizeof(std::uint32_t) + sizeof(by_case_[0]));
+}
+
 void FolderIndex::add(std::string_view entry) {
   starts_.push_back(static_cast<std::uint32_t>(names_.size()));
   names_.append(entry);
@@ -95,14 +100,31 @@ std::optional<std::vector<std::optional<std::string>>> FolderListings::find(
     slot = kept.get();
   }
   std::lock_guard<std::mutex> lock(slot->mutex);
+  std::vector<std::optional<std::string>> found;
   if (!slot->index) {
-    FolderIndex index;
+    // The names are kept while the run's budget holds them; the names
+    // asked now are found as the listing goes all the same, so that a
+    // folder too big to keep is answered from this one reading.
+    std::optional<FolderIndex> index(std::in_place);
+    FolderEntryFinder finder(components);
+    std::size_t room = kKeptBytes - std::min(kKeptBytes, kept_bytes_.load());
     ++slot->reads;
-    if (!list([&](std::string_view entry) { index.add(entry); })) return std::nullopt;
-    index.finish();
+    bool listed = list([&](std::string_view entry) {
+      finder.see(entry);
+      if (!index) return;
+      index->add(entry);
+      if (index->bytes() > room) index.reset();
+    });
+    if (!listed) return std::nullopt;
+    if (!index) {
+      found.reserve(components.size());
+      for (const std::string& component : components) found.push_back(finder.found(component));
+      return found;
+    }
+    index->finish();
+    kept_bytes_ += index->bytes();
     slot->index = std::move(index);
   }
-  std::vector<std::optional<std::string>> found;
   found.reserve(components.size());
   for (const std::string& component : components) found.push_back(slot->index->find(component));
   return found;

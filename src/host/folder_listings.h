@@ -12,7 +12,9 @@
 // the lookups of the run: the first lookup reads it and keeps its names
 // (one buffer, an index by case, and DOSBox's names once a component of an
 // alias's form asks for them; nothing else of the entries), and later
-// lookups there are answered from that. A folder is known by its device
+// lookups there are answered from that, up to kKeptBytes of names in a
+// run (a bigger folder is read for each lookup batch, keeping only the
+// names asked, as outside a run). A folder is known by its device
 // and inode, so that a path reaching it by another way finds it too, and by
 // the effective user who read it: once a root run has switched to the
 // board's user, a folder root read is read again as that user, who may see
@@ -53,6 +55,8 @@ class FolderIndex {
 
   // Takes the folder's next entry.
   void add(std::string_view name);
+  // The memory the kept names take, about.
+  std::size_t bytes() const;
   // Ends the listing; then find() may be called.
   void finish();
   // The entry `component` names: the first equal to it ignoring case, in
@@ -96,6 +100,12 @@ class FolderListings {
   std::size_t times_read(const FolderKey& key) const;
   std::size_t folders_read() const;
 
+  // The most a run keeps of the names it read (about 300,000 entries): a
+  // folder whose names would pass it is not kept, and each lookup there
+  // reads it again keeping only the names asked, as outside a run, so that
+  // a folder of millions of entries does not grow the run's memory.
+  static constexpr std::size_t kKeptBytes = std::size_t{8} << 20;
+
  private:
   struct Slot {
     std::mutex mutex;  // held while the folder is read and looked up in
@@ -104,6 +114,7 @@ class FolderListings {
   };
   mutable std::mutex mutex_;
   std::map<FolderKey, std::unique_ptr<Slot>> slots_;
+  std::atomic<std::size_t> kept_bytes_{0};
 };
 
 // The listings of the run under way; nullptr outside a FolderListingsScope

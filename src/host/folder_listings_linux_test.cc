@@ -69,6 +69,34 @@ TEST(FolderListings, AScopeIsOneRun) {
   EXPECT_EQ(second.listings().times_read(key_of(tree.path("c/Dir"))), 1u);
 }
 
+// A small folder is kept for the run; one whose names pass the run's
+// budget is answered from each reading and read again for the next lookup,
+// so that its names never stay in memory.
+TEST(FolderListings, KeepsFoldersWithinTheRunsBudget) {
+  FolderListings listings;
+  auto folder_of = [](std::size_t count) {
+    return [count](const std::function<void(std::string_view)>& each) {
+      for (std::size_t i = 0; i < count; ++i) each("Entry" + std::to_string(i) + ".txt");
+      return true;
+    };
+  };
+  const FolderKey small{1, 1, 1};
+  const FolderKey big{1, 1, 2};
+  const std::size_t big_count = FolderListings::kKeptBytes / 20;
+  for (int round = 0; round < 2; ++round) {
+    auto found = listings.find(small, {"ENTRY7.TXT", "NONE"}, folder_of(100));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ((*found)[0].value_or(""), "Entry7.txt");
+    EXPECT_FALSE((*found)[1].has_value());
+    found = listings.find(big, {"entry123456.TXT", "ENTRY1~1.TXT"}, folder_of(big_count));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ((*found)[0].value_or(""), "Entry123456.txt");
+    EXPECT_EQ((*found)[1].value_or(""), "Entry1000.txt");  // the first base of nine
+  }
+  EXPECT_EQ(listings.times_read(small), 1u);
+  EXPECT_EQ(listings.times_read(big), 2u);
+}
+
 // The kept names answer as a fresh listing would: the case rule's first
 // entry in byte order, DOSBox's short names, and nothing for a name that
 // is not there.

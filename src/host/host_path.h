@@ -62,11 +62,11 @@ std::optional<std::string> resolve_dos_path(std::string_view dos_path, const Env
 // All three steps for many paths at once, each result as resolve_dos_path
 // would give it, in the paths' order. Each folder that a case or short-name
 // lookup needs is listed once for all the paths through it (a folder of a
-// million entries above 200 areas is read once, not 200 times), keeping
-// only the names looked up. The first checks are timed for `store` (null:
-// a judgement of its own); on a slow store the checks and listings of one
-// depth run on `pool` (null: this thread alone), so that their waits
-// overlap, as slow_store.h sets out.
+// million entries above 200 areas is read once, not 200 times); in a run,
+// once for all the run's lookups (see FolderListings). The first checks
+// are timed for `store` (null: a judgement of its own); on a slow store the
+// checks and listings of one depth run on `pool` (null: this thread
+// alone), so that their waits overlap, as slow_store.h sets out.
 std::vector<std::optional<std::string>> resolve_dos_paths(const std::vector<std::string>& dos_paths,
                                                           const EnvLookup& env,
                                                           WorkPool* pool = nullptr,
