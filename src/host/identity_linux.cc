@@ -12,10 +12,68 @@
 #include <memory>
 #include <vector>
 
+#include "host/acl_linux.h"
 #include "host/identity.h"
 #include "host/walk_linux.h"
 
 namespace talvenor {
+namespace {
+
+// The tags and the write bit of a POSIX access ACL entry.
+constexpr std::uint32_t kAclVersion = 2;
+constexpr std::uint16_t kAclUser = 0x02;
+constexpr std::uint16_t kAclGroupObj = 0x04;
+constexpr std::uint16_t kAclGroup = 0x08;
+constexpr std::uint16_t kAclMask = 0x10;
+constexpr std::uint16_t kAclOther = 0x20;
+constexpr std::uint16_t kAclWrite = 0x02;
+
+std::uint32_t little_endian(const unsigned char* p, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
+}
+
+}  // namespace
+
+bool acl_lets_others_write(std::span<const unsigned char> acl, gid_t owning_group,
+                           bool root_group_shared) {
+  constexpr std::size_t kHeader = 4;
+  constexpr std::size_t kEntry = 8;
+  if (acl.size() < kHeader || (acl.size() - kHeader) % kEntry != 0 ||
+      little_endian(acl.data(), 4) != kAclVersion) {
+    return true;
+  }
+  auto roots = [&](std::uint32_t gid) { return gid == 0 && !root_group_shared; };
+  unsigned mask = 07;
+  for (std::size_t at = kHeader; at < acl.size(); at += kEntry) {
+    if (little_endian(&acl[at], 2) == kAclMask) mask = little_endian(&acl[at + 2], 2);
+  }
+  for (std::size_t at = kHeader; at < acl.size(); at += kEntry) {
+    std::uint32_t tag = little_endian(&acl[at], 2);
+    std::uint32_t perm = little_endian(&acl[at + 2], 2);
+    std::uint32_t id = little_endian(&acl[at + 4], 4);
+    bool writes = (perm & mask & kAclWrite) != 0;
+    switch (tag) {
+      case kAclUser:
+        if (writes && id != 0) return true;
+        break;
+      case kAclGroupObj:
+        if (writes && !roots(owning_group)) return true;
+        break;
+      case kAclGroup:
+        if (writes && !roots(id)) return true;
+        break;
+      case kAclOther:
+        if ((perm & kAclWrite) != 0) return true;
+        break;
+      default:
+        break;  // the owner itself and the mask
+    }
+  }
+  return false;
+}
+
 namespace {
 
 // The user's name from the user database, or its number.
@@ -56,63 +114,6 @@ bool root_group_shared() {
 // Whether write for group `gid` is write for root alone.
 bool roots_group(gid_t gid) { return gid == 0 && !root_group_shared(); }
 
-// The tags and the write bit of a POSIX access ACL as the kernel stores it
-// in system.posix_acl_access: a little-endian version word (2), then
-// entries of a 16-bit tag, 16-bit permissions and a 32-bit id.
-constexpr std::uint32_t kAclVersion = 2;
-constexpr std::uint16_t kAclUser = 0x02;
-constexpr std::uint16_t kAclGroupObj = 0x04;
-constexpr std::uint16_t kAclGroup = 0x08;
-constexpr std::uint16_t kAclMask = 0x10;
-constexpr std::uint16_t kAclOther = 0x20;
-constexpr std::uint16_t kAclWrite = 0x02;
-
-std::uint32_t little_endian(const unsigned char* p, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
-}
-
-// Whether the ACL `acl` lets someone other than root write: a named user
-// other than root, the owning group or a named group other than root's
-// (each within the mask), or others. A value of no known form counts as
-// such a grant, as nothing in it can be trusted.
-bool acl_grants_others(const std::vector<unsigned char>& acl, gid_t owning_group) {
-  constexpr std::size_t kHeader = 4;
-  constexpr std::size_t kEntry = 8;
-  if (acl.size() < kHeader || (acl.size() - kHeader) % kEntry != 0 ||
-      little_endian(acl.data(), 4) != kAclVersion) {
-    return true;
-  }
-  unsigned mask = 07;
-  for (std::size_t at = kHeader; at < acl.size(); at += kEntry) {
-    if (little_endian(&acl[at], 2) == kAclMask) mask = little_endian(&acl[at + 2], 2);
-  }
-  for (std::size_t at = kHeader; at < acl.size(); at += kEntry) {
-    std::uint32_t tag = little_endian(&acl[at], 2);
-    std::uint32_t perm = little_endian(&acl[at + 2], 2);
-    std::uint32_t id = little_endian(&acl[at + 4], 4);
-    bool writes = (perm & mask & kAclWrite) != 0;
-    switch (tag) {
-      case kAclUser:
-        if (writes && id != 0) return true;
-        break;
-      case kAclGroupObj:
-        if (writes && !roots_group(owning_group)) return true;
-        break;
-      case kAclGroup:
-        if (writes && !roots_group(static_cast<gid_t>(id))) return true;
-        break;
-      case kAclOther:
-        if ((perm & kAclWrite) != 0) return true;
-        break;
-      default:
-        break;  // the owner itself and the mask
-    }
-  }
-  return false;
-}
-
 // The access ACL of the thing `fd` (O_PATH) is, met under `shown`: true
 // with `acl` filled, false when it has none (or the file system keeps
 // none).
@@ -149,7 +150,7 @@ bool changeable_by_others(const struct stat& st, int fd, const std::string& show
   if (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0) return false;
   if ((st.st_mode & S_IWOTH) != 0) return true;
   std::vector<unsigned char> acl;
-  if (access_acl(fd, shown, acl)) return acl_grants_others(acl, st.st_gid);
+  if (access_acl(fd, shown, acl)) return acl_lets_others_write(acl, st.st_gid, root_group_shared());
   return (st.st_mode & S_IWGRP) != 0 && !roots_group(st.st_gid);
 }
 
