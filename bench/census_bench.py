@@ -38,6 +38,11 @@ More rounds, each chosen by its option (--only NAME skips the local trees):
   --big-parent N areas below a folder of N entries, against one listing
   --sweep        time and peak memory against files per area, areas, the
                  wait per call and the workers; --sweep-plot draws them
+  --new-files D  NEWFILES D against the same run without it, side by side:
+                 --areas x the last of --files files, each area with a
+                 FILES.BBS of all its files, modified over the last 14 days
+                 (so NEWFILES 7 finds half of them); warm, and through
+                 bench/latency_fs with --share-latency
 All but the local trees need root (FUSE mounts, sshd).
 """
 
@@ -632,6 +637,101 @@ def big_parent_rows(o, talvenor, make_filecfg, env, lines):
         print(lines[-1])
 
 
+def new_files_tree(root, areas, files, make_filecfg):
+    """The board of the new-files round: every file in its area's FILES.BBS,
+    times spread over the 14 days before the instant (its stamp file)."""
+    stamp = os.path.join(root, "done-%d-%d" % (areas, files))
+    if os.path.exists(stamp):
+        with open(stamp) as f:
+            return int(f.read())
+    shutil.rmtree(root, ignore_errors=True)
+    instant = int(time.time())
+    lines = []
+    for a in range(1, areas + 1):
+        d = os.path.join(root, "c", "files", "area%03d" % a)
+        os.makedirs(d)
+        lines.append("Area number %d | C:\\FILES\\AREA%03d" % (a, a))
+        with open(os.path.join(d, "FILES.BBS"), "w") as listing:
+            listing.write("; Area %d\r\n" % a)
+            for i in range(files):
+                ext = EXTENSIONS[i % len(EXTENSIONS)]
+                name = ("F%07d.%s" % (i, ext)) if i % 3 else ("Long file name %d.%s" % (i, ext))
+                path = os.path.join(d, name)
+                fd = os.open(path, os.O_CREAT | os.O_WRONLY, 0o644)
+                os.ftruncate(fd, 1000 + (i * 7919) % 500000)
+                os.close(fd)
+                when = instant - (i * 14 * 86400) // files
+                os.utime(path, (when, when))
+                # A long name has no line: a list names files by 8.3 names.
+                if i % 3:
+                    listing.write("%-12s [%d] A description of file %d, %s\r\n" % (
+                        name, i % 50, i, ext))
+                if i % 4 == 0:
+                    listing.write("                             | and a second line\r\n")
+        os.utime(os.path.join(d, "FILES.BBS"), (instant - 30 * 86400, instant - 30 * 86400))
+    with open(os.path.join(root, "areas.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    os.makedirs(os.path.join(root, "run"))
+    subprocess.run([make_filecfg, os.path.join(root, "areas.txt"),
+                    os.path.join(root, "FILECFG.DAT")], check=True)
+    with open(os.path.join(root, "run", "PLAIN.CTL"), "w") as f:
+        f.write("PATH OUT\nFILESPECS " + " ".join(THIRTY) + "\n")
+    with open(stamp, "w") as f:
+        f.write(str(instant))
+    return instant
+
+
+def new_files_rows(o, talvenor, make_filecfg, env, lines):
+    """NEWFILES against the same run without it, in the same rounds."""
+    files = int(o.files.split(",")[-1])
+    root = os.path.join(o.dir, "new-files-%d" % files)
+    t0 = time.perf_counter()
+    instant = new_files_tree(root, o.areas, files, make_filecfg)
+    print("new-files tree %d x %d ready in %.1f s" % (o.areas, files, time.perf_counter() - t0))
+    run_dir = os.path.join(root, "run")
+    with open(os.path.join(run_dir, "NEW.CTL"), "w") as f:
+        f.write("PATH OUT\nFILESPECS " + " ".join(THIRTY) + "\nNEWFILES %d\n" % o.new_files)
+    places = [("local disk, warm", root, None)]
+    if o.share_latency:
+        for us in [int(x) for x in o.share_latency.split(",")]:
+            places.append(("latency_fs, %d µs a call" % us, root, us))
+    lines.append("")
+    lines.append("### NEWFILES %d on %d x %d files, each area with a FILES.BBS" % (
+        o.new_files, o.areas, files))
+    lines.append("")
+    lines.append("| storage | workers | without | with NEWFILES | with / without "
+                 "| peak RSS without | peak RSS with | with / without |")
+    lines.append("|---|---|---|---|---|---|---|---|")
+    for title, tree, latency in places:
+        share = None
+        if latency is not None:
+            if os.geteuid() != 0 or not o.latency_fs:
+                print("share round: needs root and --latency-fs; skipped")
+                continue
+            share = Share(o.latency_fs, root, os.path.join(o.dir, "new-files-mount"), latency,
+                          o.serial_lookups)
+            tree = share.mount
+        try:
+            board = dict(env, QUICK=tree, TALVENOR_DRIVE_C=os.path.join(tree, "c"),
+                         SOURCE_DATE_EPOCH=str(instant))
+            for jobs in ("default", "1") if latency is None else ("default",):
+                flag = [] if jobs == "default" else ["--jobs=1"]
+                # The bulletins go to the local tree's run folder (a share
+                # is mounted read-only).
+                cmds = {"without": ([talvenor, "--quiet", "-F", "PLAIN.CTL"] + flag, run_dir),
+                        "with": ([talvenor, "--quiet", "-F", "NEW.CTL"] + flag, run_dir)}
+                measure(cmds, board, 1)
+                medians, rss = measure(cmds, board, o.rounds)
+                lines.append("| %s | %s | %.3f s | %.3f s | %.2f | %s KiB | %s KiB | %.2f |" % (
+                    title, jobs, medians["without"], medians["with"],
+                    medians["with"] / medians["without"], format(rss["without"], ","),
+                    format(rss["with"], ","), rss["with"] / max(rss["without"], 1)))
+                print(lines[-1])
+        finally:
+            if share:
+                share.close()
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--talvenor", required=True)
@@ -663,7 +763,9 @@ def main():
     p.add_argument("--sweep-plot", help="write the sweep's plot (PNG) here")
     p.add_argument("--replot-sweep", help="only redraw --sweep-plot from this earlier "
                    "--markdown file of a sweep")
-    p.add_argument("--only", choices=["share", "big-parent", "sshfs", "sweep"],
+    p.add_argument("--new-files", type=int,
+                   help="also NEWFILES of this many days against the run without it")
+    p.add_argument("--only", choices=["share", "big-parent", "sshfs", "sweep", "new-files"],
                    help="skip the local trees of --files")
     o = p.parse_args()
     cores = len(os.sched_getaffinity(0))
@@ -682,12 +784,14 @@ def main():
         len(os.sched_getaffinity(0)), time.strftime("%Y-%m-%d"), o.rounds, o.areas)]
     print(lines[0])
     results = []
-    if o.share_latency:
+    if o.share_latency and o.only != "new-files":
         share_rows(o, talvenor, floor, make_filecfg, env, lines)
     if o.sshfs:
         sshfs_rows(o, talvenor, floor, make_filecfg, env, lines)
     if o.big_parent:
         big_parent_rows(o, talvenor, make_filecfg, env, lines)
+    if o.new_files:
+        new_files_rows(o, talvenor, make_filecfg, env, lines)
     if o.sweep:
         points = sweep_rows(o, talvenor, make_filecfg, env, lines)
         if o.sweep_plot:

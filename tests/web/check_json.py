@@ -4,7 +4,9 @@
   check_json.py --talvenor BIN --make-filecfg BIN [--schema FILE] demo|unreachable
 
 demo: the demo board (examples/demo); unreachable: a board with an area on
-an unmapped drive and one whose directory is missing. Besides the schema
+an unmapped drive and one whose directory is missing; newfiles: a board
+with NEWFILES, whose record's new files must be the file lines of the
+plain new-files bulletin, read with the pattern scripts use. Besides the schema
 (the subset of JSON Schema that it uses, in Python's standard library), the
 record must agree with the plain bulletin: the same totals and, per area,
 the same counts and percent, and a failed listing exactly where the
@@ -62,6 +64,28 @@ def validate(value, schema, where="$"):
     return errors
 
 
+EPOCH = "668182029"
+FILE_LINE = re.compile(r"^(\S.*?) +([0-9,]+) +(\d{4}-\d\d-\d\d)(?: +(.*))?$")
+
+
+def check_new_files(record, txt, errors):
+    """The record's new files against the plain new-files bulletin."""
+    plain = open(os.path.join(txt, "NEWFILES.ASC"), "rb").read().decode("cp437").split("\r\n")
+    lines = [m.groups() for m in map(FILE_LINE.match, plain) if m]
+    listed = [f for a in record["new_files"]["areas"] for f in a["files"]]
+    if len(lines) != len(listed) or not listed:
+        errors.append("%d file lines, %d files in the record" % (len(lines), len(listed)))
+    for (name, size, date, text), f in zip(lines, listed):
+        first = f["description"].split("\n")[0]
+        if (name, size, date) != (f["name"], format(f["size"], ","), f["modified"][:10]):
+            errors.append("line %r against %r" % ((name, size, date), f))
+        if not first.startswith(text or ""):
+            errors.append("description %r against %r" % (text, first))
+    total = sum(a["count"] for a in record["new_files"]["areas"])
+    if total != record["new_files"]["total_files"]:
+        errors.append("total_files %d, areas %d" % (record["new_files"]["total_files"], total))
+
+
 def make_board(kind, root, make_filecfg):
     c = os.path.join(root, "c")
     qbbs = os.path.join(c, "qbbs")
@@ -74,6 +98,27 @@ def make_board(kind, root, make_filecfg):
             for i in range(n):
                 with open(os.path.join(c, d, "F%03d.ZIP" % i), "wb") as f:
                     f.truncate(1000 * (i + 1))
+    elif kind == "newfiles":
+        with open(os.path.join(qbbs, "TALVENOR.CTL"), "w") as f:
+            f.write("PATH C:\\QBBS\\TXT\\FILES\nJSONPATH C:\\QBBS\\TXT\\FILES.JSON\n"
+                    "FILESPECS *.ZIP SUB\\*.ZIP\nNEWFILES 7\n")
+        areas = os.path.join(root, "areas.txt")
+        with open(areas, "w") as f:
+            f.write("Uploads | C:\\UP\nNothing new | C:\\OLD\n")
+        os.makedirs(os.path.join(c, "up", "sub"))
+        os.makedirs(os.path.join(c, "old"))
+        files = {"up/new.zip": -60, "up/Long Name Here.zip": -3600, "up/sub/deep.zip": -7200,
+                 "up/later.zip": 86400, "up/stale.zip": -8 * 86400, "old/old.zip": -9 * 86400}
+        for i, (name, offset) in enumerate(sorted(files.items())):
+            path = os.path.join(c, name)
+            with open(path, "wb") as f:
+                f.truncate(1000 * (i + 1) + 7)
+            when = int(EPOCH) + offset
+            os.utime(path, (when, when))
+        with open(os.path.join(c, "up", "FILES.BBS"), "wb") as f:
+            f.write(b"NEW.ZIP [3] A new file \x82 with an accent and a description long enough "
+                    b"to be cut\r\n   | a second line <b>&\r\nLONGNA~1.ZIP By its short name\r\n"
+                    b"deep.zip Below\r\n")
     else:
         with open(os.path.join(qbbs, "TALVENOR.CTL"), "w", encoding="latin-1") as f:
             f.write("PATH C:\\QBBS\\TXT\\FILES\nJSONPATH C:\\QBBS\\TXT\\FILES.JSON\n"
@@ -94,14 +139,14 @@ def main():
     p.add_argument("--talvenor", required=True)
     p.add_argument("--make-filecfg", required=True)
     p.add_argument("--schema", default=os.path.join(SOURCE, "docs", "bulletin-record.schema.json"))
-    p.add_argument("board", choices=["demo", "unreachable"])
+    p.add_argument("board", choices=["demo", "unreachable", "newfiles"])
     o = p.parse_args()
     schema = json.load(open(o.schema))
     root = tempfile.mkdtemp(prefix="talvenor-json-")
     try:
         qbbs = make_board(o.board, root, os.path.abspath(o.make_filecfg))
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC",
-               "SOURCE_DATE_EPOCH": "668182029", "QUICK": "C:\\QBBS",
+               "SOURCE_DATE_EPOCH": EPOCH, "QUICK": "C:\\QBBS",
                "TALVENOR_DRIVE_C": os.path.join(root, "c")}
         run = subprocess.run([os.path.abspath(o.talvenor)], cwd=qbbs, env=env,
                              capture_output=True, timeout=60)
@@ -128,6 +173,10 @@ def main():
                   for l in a["listings"] if not l["listed"]}
         if warned != failed:
             errors.append("warnings %s, failed listings in the record %s" % (warned, failed))
+        if o.board == "newfiles":
+            check_new_files(record, txt, errors)
+        elif "new_files" in record:
+            errors.append("new_files in a record without NEWFILES")
         if o.board == "unreachable":
             if record["title"] != "Caf\u00e9 <b>&":
                 errors.append("title %r" % record["title"])
