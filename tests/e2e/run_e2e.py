@@ -38,7 +38,8 @@ A case is a folder (see README.md beside this file):
   posix-only   present: the case runs on POSIX hosts only; the file says why
                (with --windows the case is skipped)
   tty          present: standard error is a pseudo-terminal (colour console)
-  not-root     present: a suite run by root runs the case as nobody (65534),
+  not-root     present: a suite run by root runs the case as nobody (65534)
+               (not with --windows),
                for what only root's runs refuse; the file says why
   closed-stderr  present: standard error is a pipe nobody reads (closed)
   stdout-full  present: standard output is /dev/full (every write fails)
@@ -254,7 +255,8 @@ def run_case(case, talvenor, make_filecfg, root, shim_library, jobs):
     cwd_lines = read_lines(os.path.join(case, "cwd"))
     cwd = os.path.join(root, cwd_lines[0]) if cwd_lines else root
 
-    as_nobody = os.path.exists(os.path.join(case, "not-root")) and os.geteuid() == 0
+    as_nobody = (not WINDOWS and os.path.exists(os.path.join(case, "not-root")) and
+                 os.geteuid() == 0)
 
     def limit():
         # New files get 0666 less this mask whoever runs the suite.
