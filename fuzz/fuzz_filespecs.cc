@@ -73,8 +73,8 @@ class MemoryStorage final : public Storage {
       }
       return nullptr;
     }
-    ListError error() const override {
-      return files_ == nullptr ? ListError::kNotFound : ListError::kNone;
+    Status error() const override {
+      return files_ == nullptr ? Status(Status::Kind::kNotFound, {}) : Status();
     }
     std::optional<FileFacts> facts() const override { return facts(keep()); }
     ScanEntry keep() const override {

@@ -84,26 +84,22 @@ StageResult wait_for_bulletin_files(const RunSettings& settings, const EnvLookup
 
 StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,
                                 const EnvLookup& env, FileWriter& writer) {
-  ReplaceResult result{ReplaceStatus::kOpenError, {}};
+  Status result;
   OutputPlace place = place_output(dos_name, env);
   if (place.host) {
     result = writer.replace(*place.host, contents);
   } else if (place.names_no_file) {
-    result.reason = dos_name + " names no file (an empty name, or a wildcard in it)";
+    result = Status::open_error(dos_name + " names no file (an empty name, or a wildcard in it)");
   } else {
-    result.reason = place.unmapped_reason;
+    result = Status::open_error(place.unmapped_reason);
   }
-  switch (result.status) {
-    case ReplaceStatus::kOk:
-      return std::nullopt;
-    case ReplaceStatus::kOpenError:
-      return Fatal{ExitCode::kFile, Route::kStdout, "Open error on " + shown_text(dos_name) + ".\n",
-                   result.reason};
-    case ReplaceStatus::kWriteError:
-      break;
-  }
-  return Fatal{ExitCode::kFile, Route::kStdout, "Write error on " + shown_text(dos_name) + ".\n",
-               result.reason};
+  if (result.ok()) return std::nullopt;
+  // A write that failed part way; every other failure left the old file
+  // untouched before anything was written.
+  const char* what =
+      result.kind() == Status::Kind::kWriteError ? "Write error on " : "Open error on ";
+  return Fatal{ExitCode::kFile, Route::kStdout, what + shown_text(dos_name) + ".\n",
+               result.message()};
 }
 
 }  // namespace talvenor::bulletin_parts

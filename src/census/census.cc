@@ -64,21 +64,6 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   return a * b;
 }
 
-const char* reason_text(ListError error) {
-  switch (error) {
-    case ListError::kNotFound:
-      return "not found";
-    case ListError::kNotADirectory:
-      return "not a directory";
-    case ListError::kPermissionDenied:
-      return "permission denied";
-    case ListError::kReadError:
-    case ListError::kNone:
-      break;
-  }
-  return "read error";
-}
-
 // What one area holds: its sums and the directories that failed.
 struct AreaCount {
   std::uint64_t files = 0;
@@ -308,9 +293,9 @@ class SpreadListing {
 // Lists one directory; nullopt when it could be listed to its end. The
 // listing holds a slot of the storage's folder budget while it is open.
 // `new_files`, with NEWFILES: where the folder's new files go.
-std::optional<ListError> count_directory(const std::string& host_dir, const DosPatternSet& patterns,
-                                         AreaCount& count, const CensusRun& run,
-                                         FolderNewFiles* new_files) {
+std::optional<Status> count_directory(const std::string& host_dir, const DosPatternSet& patterns,
+                                      AreaCount& count, const CensusRun& run,
+                                      FolderNewFiles* new_files) {
   FolderSlot slot(run.storage().folder_budget());
   std::unique_ptr<FolderListing> listing = run.storage().list(host_dir);
   std::optional<SpreadListing> spread;
@@ -329,7 +314,7 @@ std::optional<ListError> count_directory(const std::string& host_dir, const DosP
     if (new_files != nullptr) new_files->offer(index, name, facts);
   }
   if (spread) spread->finish(count);
-  if (listing->error() != ListError::kNone) return listing->error();
+  if (Status error = listing->error(); !error.ok()) return error;
   return std::nullopt;
 }
 
@@ -342,9 +327,8 @@ std::optional<std::string> list_directory(const std::string& dos_directory,
                                           AreaCount& count, const CensusRun& run,
                                           FolderNewFiles* new_files = nullptr) {
   if (!host_dir) return unmapped_drive_reason(dos_directory, env);
-  if (std::optional<ListError> error =
-          count_directory(*host_dir, patterns, count, run, new_files)) {
-    return reason_text(*error);
+  if (std::optional<Status> error = count_directory(*host_dir, patterns, count, run, new_files)) {
+    return error->reason();
   }
   return std::nullopt;
 }

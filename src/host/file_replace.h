@@ -11,14 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/status.h"
+
 namespace talvenor {
-
-enum class ReplaceStatus { kOk, kOpenError, kWriteError };
-
-struct ReplaceResult {
-  ReplaceStatus status = ReplaceStatus::kOk;
-  std::string reason;  // why it failed, where that is worth telling ("locked by another run")
-};
 
 // How long a run waits for another run's lock on a folder, and for a
 // program that holds a file of the run open.
@@ -73,7 +68,7 @@ inline constexpr std::string_view kTemporaryPrefix = ".talvenor-tmp-";
 // the file's name is never written through; the folder is reached by its
 // path.
 //
-// kOpenError, with nothing changed: the folder cannot be reached or its
+// replace() fails with kOpenError, with nothing changed: the folder cannot be reached or its
 // lock cannot be had; on Windows, another program still holds the file
 // open when `lock_wait` is up; a directory, FIFO, device or socket stands at the
 // name; the name is a symbolic link that dangles, ends at no regular file,
@@ -87,7 +82,9 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
   ~FileWriter();
 
-  ReplaceResult replace(const std::string& path, std::string_view contents);
+  // The message of a failure says why, where that is worth telling
+  // ("locked by another run").
+  Status replace(const std::string& path, std::string_view contents);
 
   // Before the first file of a set is replaced: waits, at most `lock_wait`
   // by a monotonic clock, until no other program holds any of `paths` open
@@ -111,9 +108,9 @@ class FileWriter {
 // without waiting: its folder reached as FileWriter reaches it and writable
 // by this process, its name usable, and the folder's lock, where one
 // exists, free at this moment, and on Windows the file not held open by
-// another program (see wait_until_replaceable). nullopt when it could; the
-// reason when not.
-std::optional<std::string> cannot_replace(const std::string& path);
+// another program (see wait_until_replaceable). A failure of kOpenError
+// with the reason when not.
+Status replaceable(const std::string& path);
 
 // Removes the temporary file being written, if any. Async-signal-safe: for
 // the handlers of SIGINT, SIGTERM and SIGHUP.

@@ -78,13 +78,9 @@ bool permissions_unsupported(int error) {
   return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-ReplaceResult open_error(std::string reason = {}) {
-  return {ReplaceStatus::kOpenError, std::move(reason)};
-}
+Status open_error(std::string reason = {}) { return Status::open_error(std::move(reason)); }
 
-ReplaceResult write_error(std::string reason) {
-  return {ReplaceStatus::kWriteError, std::move(reason)};
-}
+Status write_error(std::string reason) { return Status::write_error(std::move(reason)); }
 
 // The folder a file is replaced in, reached as file_replace.h says, and
 // the file's name in it.
@@ -201,8 +197,8 @@ void flush_folder(int folder) {
 
 // One attempt: the result, or nullopt when an anonymous temporary could not
 // be named and a named one should be tried instead.
-std::optional<ReplaceResult> write_and_rename(const Target& target, std::string_view contents,
-                                              bool anonymous) {
+std::optional<Status> write_and_rename(const Target& target, std::string_view contents,
+                                       bool anonymous) {
   int folder = target.folder.get();
   std::optional<struct stat> old;
   struct stat st;
@@ -249,13 +245,12 @@ std::optional<ReplaceResult> write_and_rename(const Target& target, std::string_
     clear_pending();
   }
   flush_folder(folder);
-  return ReplaceResult{};
+  return Status();
 }
 
 // Opens the folder's lock file as file_replace.h describes; `owners_kept`
 // is false on a file system that keeps no owners (FAT).
-ReplaceResult open_lock_file(int folder, const std::string& lock_path, UniqueFd& lock,
-                             bool& owners_kept) {
+Status open_lock_file(int folder, const std::string& lock_path, UniqueFd& lock, bool& owners_kept) {
   auto failed = [&](const char* what) {
     return open_error(lock_path + ": " + (what != nullptr ? std::string(what) : error_text(errno)));
   };
@@ -343,7 +338,7 @@ FileWriter::FileWriter(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wa
 
 FileWriter::~FileWriter() = default;  // closing the lock file releases the lock
 
-ReplaceResult FileWriter::replace(const std::string& path, std::string_view contents) {
+Status FileWriter::replace(const std::string& path, std::string_view contents) {
   std::string reason;
   std::optional<Target> target = reach_target(path, reason);
   if (!target) return open_error(reason);
@@ -355,8 +350,8 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
     held->inode = folder.st_ino;
     bool owners_kept = true;
     std::string lock_path = target->folder_path + std::string(kLockFileName);
-    if (ReplaceResult r = open_lock_file(target->folder.get(), lock_path, held->lock, owners_kept);
-        r.status != ReplaceStatus::kOk) {
+    if (Status r = open_lock_file(target->folder.get(), lock_path, held->lock, owners_kept);
+        !r.ok()) {
       return r;
     }
     auto deadline = std::chrono::steady_clock::now() + lock_wait_;
@@ -380,7 +375,7 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
   }
   // An anonymous temporary leaves nothing behind even when the process is
   // killed outright; file systems without them get a named one.
-  if (std::optional<ReplaceResult> result = write_and_rename(*target, contents, true)) {
+  if (std::optional<Status> result = write_and_rename(*target, contents, true)) {
     return *result;
   }
   return *write_and_rename(*target, contents, false);
@@ -391,7 +386,10 @@ std::optional<HeldFile> FileWriter::wait_until_replaceable(const std::vector<std
   return std::nullopt;
 }
 
-std::optional<std::string> cannot_replace(const std::string& path) {
+namespace {
+
+// Why `path` cannot be replaced now; nullopt when it can.
+std::optional<std::string> unreplaceable_reason(const std::string& path) {
   std::string reason;
   std::optional<Target> target = reach_target(path, reason);
   if (!target) return reason;
@@ -412,6 +410,15 @@ std::optional<std::string> cannot_replace(const std::string& path) {
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+Status replaceable(const std::string& path) {
+  if (std::optional<std::string> reason = unreplaceable_reason(path)) {
+    return Status::open_error(std::move(*reason));
+  }
+  return Status();
 }
 
 void remove_pending_temporary() noexcept {

@@ -36,7 +36,7 @@ TEST(ReplaceFile, ReplacesContentAndKeepsMode) {
   testing::TempTree tree;
   tree.file("b/OLD.ASC", "old content that is longer than the new one");
   ::chmod(tree.path("b/OLD.ASC").c_str(), 0640);
-  ASSERT_EQ(replace_file(tree.path("b/OLD.ASC"), "new"), ReplaceStatus::kOk);
+  ASSERT_EQ(replace_file(tree.path("b/OLD.ASC"), "new"), Status::Kind::kOk);
   EXPECT_EQ(tree.read("b/OLD.ASC"), "new");
   EXPECT_EQ(mode_of(tree.path("b/OLD.ASC")), 0640u);
   EXPECT_FALSE(has_temporary(tree.path("b")));
@@ -45,9 +45,9 @@ TEST(ReplaceFile, ReplacesContentAndKeepsMode) {
 TEST(ReplaceFile, NewFileGetsUmaskMode) {
   testing::TempTree tree;
   mode_t old = ::umask(027);
-  ReplaceStatus status = replace_file(tree.path("NEW.ASC"), "x");
+  Status::Kind status = replace_file(tree.path("NEW.ASC"), "x");
   ::umask(old);
-  ASSERT_EQ(status, ReplaceStatus::kOk);
+  ASSERT_EQ(status, Status::Kind::kOk);
   EXPECT_EQ(mode_of(tree.path("NEW.ASC")), 0640u);
 }
 
@@ -55,7 +55,7 @@ TEST(ReplaceFile, WritesThroughASymbolicLink) {
   testing::TempTree tree;
   tree.file("real/FILES.ASC", "old");
   tree.symlink("real/FILES.ASC", "FILES.ASC");
-  ASSERT_EQ(replace_file(tree.path("FILES.ASC"), "new"), ReplaceStatus::kOk);
+  ASSERT_EQ(replace_file(tree.path("FILES.ASC"), "new"), Status::Kind::kOk);
   EXPECT_TRUE(std::filesystem::is_symlink(tree.path("FILES.ASC")));
   EXPECT_EQ(tree.read("real/FILES.ASC"), "new");
 }
@@ -63,8 +63,8 @@ TEST(ReplaceFile, WritesThroughASymbolicLink) {
 TEST(ReplaceFile, CannotBeCreated) {
   testing::TempTree tree;
   tree.dir("ADIR.ASC");
-  EXPECT_EQ(replace_file(tree.path("missing/X.ASC"), "x"), ReplaceStatus::kOpenError);
-  EXPECT_EQ(replace_file(tree.path("ADIR.ASC"), "x"), ReplaceStatus::kOpenError);
+  EXPECT_EQ(replace_file(tree.path("missing/X.ASC"), "x"), Status::Kind::kOpenError);
+  EXPECT_EQ(replace_file(tree.path("ADIR.ASC"), "x"), Status::Kind::kOpenError);
   EXPECT_FALSE(has_temporary(tree.root()));
 }
 
@@ -81,15 +81,15 @@ TEST(FileWriter, WaitsForAnotherRunsLockThenGivesUp) {
   auto start = std::chrono::steady_clock::now();
   {
     FileWriter writer(std::chrono::milliseconds(200));
-    ReplaceResult r = writer.replace(tree.path("b/FILES.ASC"), "new");
-    EXPECT_EQ(r.status, ReplaceStatus::kOpenError);
-    EXPECT_EQ(r.reason, "locked by another run");
+    Status r = writer.replace(tree.path("b/FILES.ASC"), "new");
+    EXPECT_EQ(r.kind(), Status::Kind::kOpenError);
+    EXPECT_EQ(r.message(), "locked by another run");
   }
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   EXPECT_EQ(tree.read("b/FILES.ASC"), "old");
   ::close(other);  // released: the next writer goes ahead
   FileWriter writer(std::chrono::milliseconds(200));
-  EXPECT_EQ(writer.replace(tree.path("b/FILES.ASC"), "new").status, ReplaceStatus::kOk);
+  EXPECT_EQ(writer.replace(tree.path("b/FILES.ASC"), "new").kind(), Status::Kind::kOk);
   EXPECT_EQ(tree.read("b/FILES.ASC"), "new");
 }
 
@@ -100,7 +100,7 @@ TEST(FileWriter, HoldsOneFolderLockAtATime) {
   tree.dir("a");
   tree.dir("b");
   FileWriter writer;
-  ASSERT_EQ(writer.replace(tree.path("a/X.ASC"), "1").status, ReplaceStatus::kOk);
+  ASSERT_EQ(writer.replace(tree.path("a/X.ASC"), "1").kind(), Status::Kind::kOk);
   auto locked_by_another = [&](const char* dir) {
     int fd = ::open(tree.path(std::string(dir) + "/.talvenor-lock").c_str(), O_RDWR | O_CLOEXEC);
     bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -108,8 +108,8 @@ TEST(FileWriter, HoldsOneFolderLockAtATime) {
     return busy;
   };
   EXPECT_TRUE(locked_by_another("a"));
-  ASSERT_EQ(writer.replace(tree.path("a/X.ANS"), "2").status, ReplaceStatus::kOk);
-  ASSERT_EQ(writer.replace(tree.path("b/X.HTM"), "3").status, ReplaceStatus::kOk);
+  ASSERT_EQ(writer.replace(tree.path("a/X.ANS"), "2").kind(), Status::Kind::kOk);
+  ASSERT_EQ(writer.replace(tree.path("b/X.HTM"), "3").kind(), Status::Kind::kOk);
   EXPECT_FALSE(locked_by_another("a"));
   EXPECT_TRUE(locked_by_another("b"));
   EXPECT_EQ(mode_of(tree.path("b/.talvenor-lock")), 0600u);
@@ -120,8 +120,8 @@ TEST(FileWriter, LockFileThatIsNoRegularFileRefusesTheFolder) {
   tree.dir("b/.talvenor-lock");
   tree.dir("c");
   tree.symlink("../b/FILES.ASC", "c/.talvenor-lock");
-  EXPECT_EQ(replace_file(tree.path("b/FILES.ASC"), "x"), ReplaceStatus::kOpenError);
-  EXPECT_EQ(replace_file(tree.path("c/FILES.ASC"), "x"), ReplaceStatus::kOpenError);
+  EXPECT_EQ(replace_file(tree.path("b/FILES.ASC"), "x"), Status::Kind::kOpenError);
+  EXPECT_EQ(replace_file(tree.path("c/FILES.ASC"), "x"), Status::Kind::kOpenError);
   EXPECT_FALSE(std::filesystem::exists(tree.path("b/FILES.ASC")));
 }
 

@@ -116,15 +116,15 @@ bool wait_while(Still still, ULONGLONG deadline) {
   return true;
 }
 
-ReplaceResult replace_one(const std::string& path, std::string_view contents,
-                          std::chrono::milliseconds held_wait) {
+Status replace_one(const std::string& path, std::string_view contents,
+                   std::chrono::milliseconds held_wait) {
   std::wstring target = wide_path(path);
   const std::string shown = shown_host_path(absolute_host_path(path));
   auto open_error = [&](std::string_view what) {
-    return ReplaceResult{ReplaceStatus::kOpenError, shown + ": " + std::string(what)};
+    return Status::open_error(shown + ": " + std::string(what));
   };
-  auto system_failure = [&](ReplaceStatus status, DWORD error) {
-    return ReplaceResult{status, shown + ": " + system_error_text(error)};
+  auto system_failure = [&](Status::Kind kind, DWORD error) {
+    return Status{kind, shown + ": " + system_error_text(error)};
   };
   DWORD attributes = GetFileAttributesW(target.c_str());
   bool have_old = attributes != INVALID_FILE_ATTRIBUTES;
@@ -132,7 +132,7 @@ ReplaceResult replace_one(const std::string& path, std::string_view contents,
   std::wstring dir = directory_of_wide(target);
   DWORD dir_attributes = GetFileAttributesW(dir.c_str());
   if (dir_attributes == INVALID_FILE_ATTRIBUTES) {
-    return system_failure(ReplaceStatus::kOpenError, GetLastError());
+    return system_failure(Status::Kind::kOpenError, GetLastError());
   }
   if (!(dir_attributes & FILE_ATTRIBUTE_DIRECTORY)) return open_error("its folder is a file");
   static unsigned counter = 0;
@@ -145,7 +145,7 @@ ReplaceResult replace_one(const std::string& path, std::string_view contents,
                  std::to_string(++counter));
     h = create_pending_temporary(temp);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-      return system_failure(ReplaceStatus::kOpenError, GetLastError());
+      return system_failure(Status::Kind::kOpenError, GetLastError());
     }
   }
   if (h == INVALID_HANDLE_VALUE) return open_error("no temporary file could be made");
@@ -157,7 +157,7 @@ ReplaceResult replace_one(const std::string& path, std::string_view contents,
   }
   if (!ok) {
     discard(temp);
-    return system_failure(ReplaceStatus::kWriteError, write_error);
+    return system_failure(Status::Kind::kWriteError, write_error);
   }
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(held_wait.count());
   for (;;) {
@@ -173,7 +173,7 @@ ReplaceResult replace_one(const std::string& path, std::string_view contents,
       if (!SetFileAttributesW(temp.c_str(), kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept)) {
         DWORD error = GetLastError();
         discard(temp);
-        return system_failure(ReplaceStatus::kWriteError, error);
+        return system_failure(Status::Kind::kWriteError, error);
       }
     }
     if (replaced || MoveFileExW(temp.c_str(), target.c_str(),
@@ -191,12 +191,12 @@ ReplaceResult replace_one(const std::string& path, std::string_view contents,
     }
     discard(temp);
     return system_failure(error == ERROR_ACCESS_DENIED || error == ERROR_PATH_NOT_FOUND
-                              ? ReplaceStatus::kOpenError
-                              : ReplaceStatus::kWriteError,
+                              ? Status::Kind::kOpenError
+                              : Status::Kind::kWriteError,
                           error);
   }
   g_pending = false;
-  return ReplaceResult{};
+  return Status();
 }
 
 // Windows locks no folder: a hidden lock file in it stands for the folder.
@@ -241,7 +241,7 @@ FileWriter::FileWriter(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wa
 
 FileWriter::~FileWriter() = default;
 
-ReplaceResult FileWriter::replace(const std::string& path, std::string_view contents) {
+Status FileWriter::replace(const std::string& path, std::string_view contents) {
   std::wstring folder = directory_of_wide(wide_path(path));
   if (!held_ ||
       CompareStringOrdinal(held_->folder.c_str(), -1, folder.c_str(), -1, TRUE) != CSTR_EQUAL) {
@@ -263,7 +263,7 @@ ReplaceResult FileWriter::replace(const std::string& path, std::string_view cont
         }
         if (GetLastError() != ERROR_LOCK_VIOLATION) break;  // no locks here: go on unlocked
         ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return {ReplaceStatus::kOpenError, "locked by another run"};
+        if (now >= deadline) return Status::open_error("locked by another run");
         Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, deadline - now)));
         pause = pause < 100 ? pause * 2 : 100;
       }
@@ -292,7 +292,10 @@ std::optional<HeldFile> FileWriter::wait_until_replaceable(const std::vector<std
       held, shown_host_path(absolute_host_path(paths[held])) + ": " + std::string(kInUseReason)};
 }
 
-std::optional<std::string> cannot_replace(const std::string& path) {
+namespace {
+
+// Why `path` cannot be replaced now; nullopt when it can.
+std::optional<std::string> unreplaceable_reason(const std::string& path) {
   std::wstring target = wide_path(path);
   const std::string shown = shown_host_path(absolute_host_path(path));
   if (const char* refused = refused_name(target, GetFileAttributesW(target.c_str()))) {
@@ -315,6 +318,15 @@ std::optional<std::string> cannot_replace(const std::string& path) {
     if (busy) return std::string("locked by another run");
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+Status replaceable(const std::string& path) {
+  if (std::optional<std::string> reason = unreplaceable_reason(path)) {
+    return Status::open_error(std::move(*reason));
+  }
+  return Status();
 }
 
 HANDLE create_pending_temporary(const std::wstring& path) {

@@ -79,14 +79,14 @@ TEST(FileWriter, WaitsForASetWhoseFileIsHeldThenGivesUp) {
     EXPECT_EQ(held->index, 1u) << hold.how;
     EXPECT_TRUE(held->reason.ends_with("FILES.ANS: in use by another program")) << held->reason;
     EXPECT_GE(waited, milliseconds(250)) << hold.how;
-    std::optional<std::string> why = cannot_replace(set[1]);
-    ASSERT_TRUE(why.has_value()) << hold.how;
-    EXPECT_TRUE(why->ends_with("FILES.ANS: in use by another program")) << *why;
-    EXPECT_EQ(cannot_replace(set[0]), std::nullopt) << hold.how;
+    Status why = replaceable(set[1]);
+    ASSERT_FALSE(why.ok()) << hold.how;
+    EXPECT_TRUE(why.message().ends_with("FILES.ANS: in use by another program")) << why.message();
+    EXPECT_TRUE(replaceable(set[0]).ok()) << hold.how;
     // Replaced anyway, the held file is waited for and stays as it was.
-    ReplaceResult result = writer.replace(set[1], "new ans");
-    EXPECT_EQ(result.status, ReplaceStatus::kOpenError) << hold.how;
-    EXPECT_TRUE(result.reason.ends_with("in use by another program")) << result.reason;
+    Status result = writer.replace(set[1], "new ans");
+    EXPECT_EQ(result.kind(), Status::Kind::kOpenError) << hold.how;
+    EXPECT_TRUE(result.message().ends_with("in use by another program")) << result.message();
     reader.close();
     EXPECT_EQ(tree.read("FILES.ANS"), "old ans") << hold.how;
     EXPECT_EQ(tree.read("FILES.ASC"), "old asc") << hold.how;
@@ -112,8 +112,8 @@ TEST(FileWriter, ASetHeldForAWhileIsReplacedWhole) {
   EXPECT_EQ(writer.wait_until_replaceable(set), std::nullopt);
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(150));
   closer.join();
-  EXPECT_EQ(writer.replace(set[0], "new asc").status, ReplaceStatus::kOk);
-  EXPECT_EQ(writer.replace(set[1], "new ans").status, ReplaceStatus::kOk);
+  EXPECT_EQ(writer.replace(set[0], "new asc").kind(), Status::Kind::kOk);
+  EXPECT_EQ(writer.replace(set[1], "new ans").kind(), Status::Kind::kOk);
   EXPECT_EQ(tree.read("FILES.ASC"), "new asc");
   EXPECT_EQ(tree.read("FILES.ANS"), "new ans");
 }
@@ -130,7 +130,7 @@ TEST(FileWriter, ReplaceWaitsForAFileOpenedAfterTheSetWasFree) {
     std::this_thread::sleep_for(milliseconds(200));
     reader->close();
   });
-  EXPECT_EQ(writer.replace(tree.path("FILES.ANS"), "new ans").status, ReplaceStatus::kOk);
+  EXPECT_EQ(writer.replace(tree.path("FILES.ANS"), "new ans").kind(), Status::Kind::kOk);
   closer.join();
   EXPECT_EQ(tree.read("FILES.ANS"), "new ans");
 }

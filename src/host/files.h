@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/status.h"
+
 namespace talvenor {
 
 // The end of the walk that judged an input of a run started by root
@@ -100,9 +102,6 @@ class RecordFile {
 // DirectoryScan::on_network_file_system tells it of an open folder.
 bool on_network_file_system(const std::string& path);
 
-// Why a directory could not be listed (kNone: it could, to its end).
-enum class ListError { kNone, kNotFound, kNotADirectory, kPermissionDenied, kReadError };
-
 // When a file was last modified, as the host tells it: seconds since
 // 1970-01-01 00:00 UTC and the nanoseconds past them.
 struct FileTime {
@@ -139,7 +138,9 @@ class DirectoryScan {
   // False when the directory cannot be listed; next() then ends at once.
   bool ok() const { return handle_ != nullptr; }
   // Why the listing failed or ended early; meaningful once next() ended.
-  ListError error() const { return error_; }
+  // A failure of kNotFound, kNotADirectory, kPermissionDenied or
+  // kReadError.
+  Status error() const { return Status(error_, {}); }
   // The next visible entry's name, or nullptr at the end.
   const char* next();
   // The size and modification time of the current entry when it is a
@@ -170,7 +171,7 @@ class DirectoryScan {
 
   struct Handle;  // the host's directory stream
   Handle* handle_ = nullptr;
-  ListError error_ = ListError::kNone;
+  Status::Kind error_ = Status::Kind::kOk;
 };
 
 }  // namespace talvenor

@@ -292,19 +292,19 @@ struct DirectoryScan::Handle {
 
 namespace {
 
-ListError list_error(int error) {
+Status::Kind list_error(int error) {
   switch (error) {
     case ENOMEM:
       throw std::bad_alloc();
     case ENOENT:
-      return ListError::kNotFound;
+      return Status::Kind::kNotFound;
     case ENOTDIR:
-      return ListError::kNotADirectory;
+      return Status::Kind::kNotADirectory;
     case EACCES:
     case EPERM:
-      return ListError::kPermissionDenied;
+      return Status::Kind::kPermissionDenied;
     default:
-      return ListError::kReadError;
+      return Status::Kind::kReadError;
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 HANDLE as_handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
-ListError list_error(DWORD error) {
+Status::Kind list_error(DWORD error) {
   switch (error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
@@ -25,13 +25,13 @@ ListError list_error(DWORD error) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-      return ListError::kNotFound;
+      return Status::Kind::kNotFound;
     case ERROR_DIRECTORY:
-      return ListError::kNotADirectory;
+      return Status::Kind::kNotADirectory;
     case ERROR_ACCESS_DENIED:
-      return ListError::kPermissionDenied;
+      return Status::Kind::kPermissionDenied;
     default:
-      return ListError::kReadError;
+      return Status::Kind::kReadError;
   }
 }
 
@@ -182,12 +182,12 @@ DirectoryScan::DirectoryScan(const std::string& path) {
     if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
          error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY) &&
         file_on_the_way(directory)) {
-      error_ = ListError::kNotADirectory;
+      error_ = Status::Kind::kNotADirectory;
     }
     return;
   }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error_ = ListError::kNotADirectory;
+    error_ = Status::Kind::kNotADirectory;
     return;
   }
   auto* handle = new Handle;
@@ -217,7 +217,7 @@ const char* DirectoryScan::next() {
     if (handle_->pending_first) {
       handle_->pending_first = false;
     } else if (!FindNextFileW(handle_->find, &handle_->data)) {
-      if (GetLastError() != ERROR_NO_MORE_FILES) error_ = ListError::kReadError;
+      if (GetLastError() != ERROR_NO_MORE_FILES) error_ = Status::Kind::kReadError;
       return nullptr;
     }
     const WIN32_FIND_DATAW& d = handle_->data;

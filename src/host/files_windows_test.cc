@@ -76,9 +76,9 @@ TEST(DirectoryScan, ReasonsWhyAFolderCannotBeListed) {
   tree.file("file.txt", "x");
   DirectoryScan missing(tree.path("nothing"));
   EXPECT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), ListError::kNotFound);
+  EXPECT_EQ(missing.error().kind(), Status::Kind::kNotFound);
   DirectoryScan file(tree.path("file.txt"));
-  EXPECT_EQ(file.error(), ListError::kNotADirectory);
+  EXPECT_EQ(file.error().kind(), Status::Kind::kNotADirectory);
 }
 
 TEST(InputFile, DevicesAndFoldersAreNoInput) {

@@ -112,8 +112,8 @@ TEST(LongPaths, BulletinInADeepFolder) {
     CreateDirectoryW(wide_path(made).c_str(), nullptr);
   }
   ASSERT_NE(GetFileAttributesW(wide_path(folder).c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(replace_file(folder + "\\FILES.ASC", "bulletin"), ReplaceStatus::kOk);
-  EXPECT_EQ(replace_file(folder + "\\FILES.ASC", "bulletin 2"), ReplaceStatus::kOk);
+  EXPECT_EQ(replace_file(folder + "\\FILES.ASC", "bulletin"), Status::Kind::kOk);
+  EXPECT_EQ(replace_file(folder + "\\FILES.ASC", "bulletin 2"), Status::Kind::kOk);
   DirectoryScan scan(folder);
   ASSERT_TRUE(scan.ok());
   std::optional<std::uint64_t> size;
@@ -128,24 +128,24 @@ TEST(LongPaths, BulletinInADeepFolder) {
 TEST(ReplaceFile, DeviceNamesAndFoldersAreNoBulletin) {
   testing::TempTree tree;
   tree.dir("FILES.ASC");
-  EXPECT_EQ(replace_file(tree.path("CON.ASC"), "x"), ReplaceStatus::kOpenError);
-  EXPECT_EQ(replace_file(tree.path("nul.ans"), "x"), ReplaceStatus::kOpenError);
-  EXPECT_EQ(replace_file(tree.path("FILES.ASC"), "x"), ReplaceStatus::kOpenError);
-  EXPECT_EQ(replace_file(tree.path("NODIR/FILES.ASC"), "x"), ReplaceStatus::kOpenError);
+  EXPECT_EQ(replace_file(tree.path("CON.ASC"), "x"), Status::Kind::kOpenError);
+  EXPECT_EQ(replace_file(tree.path("nul.ans"), "x"), Status::Kind::kOpenError);
+  EXPECT_EQ(replace_file(tree.path("FILES.ASC"), "x"), Status::Kind::kOpenError);
+  EXPECT_EQ(replace_file(tree.path("NODIR/FILES.ASC"), "x"), Status::Kind::kOpenError);
   // The console's own names and the superscript-digit ports are devices too.
   for (const char* device : {"CONIN$.ASC", "conout$.ans", "COM\xC2\xB2.ASC", "LPT\xC2\xB9.ASC"}) {
-    EXPECT_EQ(replace_file(tree.path(device), "x"), ReplaceStatus::kOpenError) << device;
+    EXPECT_EQ(replace_file(tree.path(device), "x"), Status::Kind::kOpenError) << device;
   }
   // A read-only bulletin stays as it is, its attribute too.
   tree.file("RO.ASC", "old");
   std::wstring read_only = wide(tree.path("RO.ASC"));
   SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(replace_file(tree.path("RO.ASC"), "new"), ReplaceStatus::kOpenError);
+  EXPECT_EQ(replace_file(tree.path("RO.ASC"), "new"), Status::Kind::kOpenError);
   EXPECT_EQ(tree.read("RO.ASC"), "old");
   EXPECT_TRUE(GetFileAttributesW(read_only.c_str()) & FILE_ATTRIBUTE_READONLY);
   SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
-  ASSERT_EQ(replace_file(tree.path("NEW.ASC"), "new"), ReplaceStatus::kOk);
-  ASSERT_EQ(replace_file(tree.path("NEW.ASC"), "newer"), ReplaceStatus::kOk);
+  ASSERT_EQ(replace_file(tree.path("NEW.ASC"), "new"), Status::Kind::kOk);
+  ASSERT_EQ(replace_file(tree.path("NEW.ASC"), "newer"), Status::Kind::kOk);
   EXPECT_EQ(tree.read("NEW.ASC"), "newer");
 }
 

@@ -10,7 +10,7 @@ class HostListing final : public FolderListing {
  public:
   explicit HostListing(const std::string& path) : scan_(path) {}
   const char* next() override { return scan_.next(); }
-  ListError error() const override { return scan_.error(); }
+  Status error() const override { return scan_.error(); }
   std::optional<FileFacts> facts() const override { return scan_.regular_file_facts(); }
   ScanEntry keep() const override { return scan_.keep(); }
   std::optional<FileFacts> facts(const ScanEntry& entry) const override {

@@ -25,7 +25,7 @@ class FolderListing {
   virtual const char* next() = 0;
   // Why the listing failed or ended early (kNone: it did not); meaningful
   // once next() ended.
-  virtual ListError error() const = 0;
+  virtual Status error() const = 0;
   // The current entry's size and modification time when it is a regular
   // file (after links); nullopt for anything else.
   virtual std::optional<FileFacts> facts() const = 0;

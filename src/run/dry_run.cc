@@ -176,7 +176,7 @@ std::size_t report_outputs(const RunSettings& settings, const DryRunInputs& inpu
     bulletin_parts::OutputPlace place = bulletin_parts::place_output(*dos_name, inputs.env);
     if (place.host) {
       text += " is " + shown_host_path(*place.host);
-      reason = cannot_replace(*place.host);
+      if (Status status = replaceable(*place.host); !status.ok()) reason = status.message();
     } else if (place.names_no_file) {
       reason = "its name names no file";
     } else {

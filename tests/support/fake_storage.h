@@ -57,10 +57,10 @@ class FakeStorage final : public Storage {
     auto it = folders_.find(host_path);
     // More folders open than descriptors: the listing fails as a read
     // error would, which the census reports.
-    ListError error = now_open > descriptors_ ? ListError::kReadError
-                      : it == folders_.end()  ? ListError::kNotFound
-                                              : ListError::kNone;
-    return std::make_unique<Listing>(*this, error == ListError::kNone ? &it->second : nullptr,
+    Status::Kind error = now_open > descriptors_ ? Status::Kind::kReadError
+                         : it == folders_.end()  ? Status::Kind::kNotFound
+                                                 : Status::Kind::kOk;
+    return std::make_unique<Listing>(*this, error == Status::Kind::kOk ? &it->second : nullptr,
                                      error);
   }
 
@@ -83,14 +83,14 @@ class FakeStorage final : public Storage {
 
   class Listing final : public FolderListing {
    public:
-    Listing(FakeStorage& storage, const Files* files, ListError error)
+    Listing(FakeStorage& storage, const Files* files, Status::Kind error)
         : storage_(storage), files_(files), error_(error) {}
     ~Listing() override { --storage_.open_; }
     const char* next() override {
       if (files_ == nullptr || ++at_ > files_->size()) return nullptr;
       return (*files_)[at_ - 1].first.c_str();
     }
-    ListError error() const override { return error_; }
+    Status error() const override { return Status(error_, {}); }
     std::optional<FileFacts> facts() const override { return facts(keep()); }
     ScanEntry keep() const override {
       ScanEntry entry;
@@ -114,7 +114,7 @@ class FakeStorage final : public Storage {
    private:
     FakeStorage& storage_;
     const Files* files_;
-    ListError error_;
+    Status::Kind error_;
     std::size_t at_ = 0;
   };
 

@@ -8,9 +8,9 @@
 
 namespace talvenor::testing {
 
-inline ReplaceStatus replace_file(const std::string& path, std::string_view contents) {
+inline Status::Kind replace_file(const std::string& path, std::string_view contents) {
   FileWriter writer;
-  return writer.replace(path, contents).status;
+  return writer.replace(path, contents).kind();
 }
 
 }  // namespace talvenor::testing

@@ -1,0 +1,69 @@
+// What a call of the host layer came to: success, or a failure of one kind
+// with the reason the user is shown.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace talvenor {
+
+class Status {
+ public:
+  enum class Kind {
+    kOk,
+    kNotFound,          // nothing at the name
+    kNotADirectory,     // a folder was wanted
+    kPermissionDenied,  // this process may not
+    kChanged,           // the name was swapped while it was being opened
+    kOpenError,         // could not be opened or created, for another reason
+    kReadError,
+    kWriteError,  // a write, flush or close failed; nothing was changed
+  };
+
+  Status() = default;  // success
+  Status(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+  static Status open_error(std::string message = {}) {
+    return {Kind::kOpenError, std::move(message)};
+  }
+  static Status write_error(std::string message) { return {Kind::kWriteError, std::move(message)}; }
+
+  bool ok() const { return kind_ == Kind::kOk; }
+  Kind kind() const { return kind_; }
+  // The reason as the failure gave it: the host path and what the system
+  // said ("/srv/bbs/c/txt/FILES.ASC: No space left on device"); empty
+  // where no more is worth telling than the kind.
+  const std::string& message() const { return message_; }
+  // The message, or where there is none the kind's own words ("not
+  // found", "changed while it was being opened"): never empty for a
+  // failure.
+  std::string reason() const { return message_.empty() ? std::string(kind_text(kind_)) : message_; }
+
+  static std::string_view kind_text(Kind kind) {
+    switch (kind) {
+      case Kind::kOk:
+        return "";
+      case Kind::kNotFound:
+        return "not found";
+      case Kind::kNotADirectory:
+        return "not a directory";
+      case Kind::kPermissionDenied:
+        return "permission denied";
+      case Kind::kChanged:
+        return "changed while it was being opened";
+      case Kind::kOpenError:
+        return "cannot be opened";
+      case Kind::kReadError:
+        return "read error";
+      case Kind::kWriteError:
+        return "write error";
+    }
+    return "read error";
+  }
+
+ private:
+  Kind kind_ = Kind::kOk;
+  std::string message_;
+};
+
+}  // namespace talvenor
