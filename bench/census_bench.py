@@ -281,7 +281,7 @@ def mounted_commands(mount, root, o, talvenor, floor, env, keep):
     chosen = {}
     for k, (argv, cwd) in commands_for(mount, o.areas, talvenor, floor).items():
         if k in keep:
-            chosen[k] = (argv, run_dir if k.startswith("talvenor") else cwd)
+            chosen[k] = (argv, run_dir if k.startswith(("talvenor", "before")) else cwd)
     chosen["talvenor --jobs=64"] = ([talvenor, "--quiet", "--jobs=64"], run_dir)
     if BEFORE:
         chosen["before --jobs=64"] = ([BEFORE, "--quiet", "--jobs=64"], run_dir)
