@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "host/acl_linux.h"
+#include "host/files.h"
 #include "host/identity.h"
 #include "host/walk_linux.h"
 
@@ -154,17 +154,6 @@ bool changeable_by_others(const struct stat& st, int fd, const std::string& show
   return (st.st_mode & S_IWGRP) != 0 && !roots_group(st.st_gid);
 }
 
-// An input's host path as the walk starts it: a relative one from the
-// current folder's own path, whose folders count too.
-std::string walked_from_root(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
-  std::string whole(cwd);
-  if (whole.back() != '/') whole += '/';
-  return whole + path;
-}
-
 struct Owner {
   uid_t uid;
   gid_t gid;
@@ -264,7 +253,9 @@ std::optional<std::string> BoardIdentityJudge::see(const std::optional<std::stri
   // still count.
   auto judged = std::make_shared<JudgedFile>();
   judged->path = *host_path;
-  judged->walked = walk_path(walked_from_root(*host_path), rules);
+  // A relative path from the current folder's own path, whose folders
+  // count too.
+  judged->walked = walk_path(absolute_host_path(*host_path), rules);
   if (judged->walked.last) seen.owner = judged->walked.last->st_uid;
   // Kept until the input is read, the file's own descriptor will do where
   // /proc reopens it; its folder is kept only for a host without /proc.
