@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "bulletin/bulletin_parts.h"
 #include "bulletin/number_format.h"
@@ -50,24 +51,31 @@ std::string fitted(std::string_view text, std::size_t column) {
   return out;
 }
 
+// Builds the page a line at a time and hands each finished line to a
+// sink, so that a page of many thousand files is never held as cells.
 class Lines {
  public:
-  explicit Lines(bool ansi) : ansi_(ansi) {}
+  using Sink = std::function<void(const ColouredLine&)>;
+  Lines(bool ansi, Sink sink) : ansi_(ansi), sink_(std::move(sink)) {}
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+  ~Lines() { flush(); }
 
   Lines& start(std::size_t colour) {
-    lines_.emplace_back();
+    flush();
+    open_ = true;
     return colour_of(colour);
   }
   Lines& colour_of(std::size_t colour) {
-    lines_.back().segments.push_back({colour, {}});
+    line_.segments.push_back({colour, {}});
     return *this;
   }
   Lines& text(std::string_view visible) {
-    lines_.back().segments.back().text.append(visible);
+    line_.segments.back().text.append(visible);
     return *this;
   }
   Lines& blanks(std::size_t count) {
-    lines_.back().segments.back().text.append(count, ' ');
+    line_.segments.back().text.append(count, ' ');
     return *this;
   }
   Margins margins(std::size_t length) const {
@@ -78,19 +86,28 @@ class Lines {
     Margins m = margins(text.size());
     start(colour).blanks(m.before).text(text).blanks(m.after);
   }
-  std::vector<ColouredLine> done() {
+  // Hands over the line being built, if any.
+  void flush() {
+    if (!open_) return;
     if (ansi_) {
-      for (ColouredLine& line : lines_) {
-        std::size_t width = line.width();
-        if (width < kLineWidth) line.segments.back().text.append(kLineWidth - width, ' ');
-      }
+      // Every line shows 79 columns: the last colour fills the rest.
+      std::size_t width = line_.width();
+      if (width < kLineWidth) line_.segments.back().text.append(kLineWidth - width, ' ');
+    } else if (line_.segments.size() == 1 &&
+               line_.segments[0].text.find_first_not_of(' ') == std::string::npos) {
+      // A plain line has no trailing blanks but those of its centring.
+      line_.segments[0].text.clear();
     }
-    return std::move(lines_);
+    sink_(line_);
+    line_.segments.clear();
+    open_ = false;
   }
 
  private:
   bool ansi_;
-  std::vector<ColouredLine> lines_;
+  Sink sink_;
+  ColouredLine line_;
+  bool open_ = false;
 };
 
 void add_file(Lines& lines, const NewFile& file, std::time_t instant) {
@@ -128,11 +145,13 @@ std::string new_file_date(std::int64_t modified, std::time_t instant) {
   return text;
 }
 
-std::vector<ColouredLine> new_files_lines(const BulletinData& data, bool ansi) {
+namespace {
+
+void each_new_files_line(const BulletinData& data, bool ansi, Lines::Sink sink) {
   const RunSettings& s = data.settings;
   const AreaTally& tally = data.tally;
   unsigned days = s.new_files_days.value_or(0);
-  Lines lines(ansi);
+  Lines lines(ansi, std::move(sink));
   lines.start(0).text(kRuleLine);
   lines.centred(1, s.title);
   std::string label = "New Files of the Last " + std::to_string(days) +
@@ -182,38 +201,51 @@ std::vector<ColouredLine> new_files_lines(const BulletinData& data, bool ansi) {
   }
   lines.start(0).text(kRuleLine);
   lines.start(kFooterColourSlot).text(footer_text());
-  std::vector<ColouredLine> out = lines.done();
-  if (!ansi) {
-    // A plain line has no trailing blanks but those of its centring.
-    for (ColouredLine& line : out) {
-      if (line.segments.size() == 1 &&
-          line.segments[0].text.find_first_not_of(' ') == std::string::npos) {
-        line.segments[0].text.clear();
-      }
-    }
+}
+
+// Room for the whole file at once: the size of one line as the most a
+// line takes, so that the text is never copied while it grows.
+std::size_t expected_size(const BulletinData& data, std::size_t line_bytes) {
+  std::size_t lines = 20;
+  for (const AreaNewFiles& area : data.tally.area_new_files) {
+    if (area.count == 0) continue;
+    lines += 3;
+    for (const NewFile& f : area.files) lines += std::max<std::size_t>(1, f.description.size());
   }
+  return lines * line_bytes;
+}
+
+}  // namespace
+
+std::vector<ColouredLine> new_files_lines(const BulletinData& data, bool ansi) {
+  std::vector<ColouredLine> out;
+  each_new_files_line(data, ansi, [&](const ColouredLine& line) { out.push_back(line); });
   return out;
 }
 
 std::string compose_plain_new_files(const BulletinData& data) {
   std::string out;
-  for (const ColouredLine& line : new_files_lines(data, false)) {
+  out.reserve(expected_size(data, kLineWidth + 2));
+  each_new_files_line(data, false, [&](const ColouredLine& line) {
     for (const ColouredSegment& segment : line.segments) out += segment.text;
     out += "\r\n";
-  }
+  });
   return out;
 }
 
 std::string compose_ansi_new_files(const BulletinData& data) {
   std::string out;
-  for (const ColouredLine& line : new_files_lines(data, true)) {
+  // Four colours of default width, the reset and the line end beside the
+  // 79 columns.
+  out.reserve(expected_size(data, kLineWidth + std::size_t{4 * 10 + 6}));
+  each_new_files_line(data, true, [&](const ColouredLine& line) {
     for (const ColouredSegment& segment : line.segments) {
       out += colour_of(data.settings, segment.colour).sgr;
       out += segment.text;
     }
     out += kReset;
     out += "\r\n";
-  }
+  });
   return out;
 }
 

@@ -108,19 +108,22 @@ void keep_newest(std::vector<NewFile>& files, std::int64_t instant, bool all_don
   if (all_done) std::sort(files.begin(), files.end(), order);
 }
 
-// The new files of one folder while it is listed: every entry's name in
-// the listing's order (DOSBox's short names depend on all of them), and
-// the matching files modified in the window.
+// The new files of one folder while it is listed: the names DOSBox gives
+// short names, in the listing's order (each alias's number depends on
+// those before it), and the matching files modified in the window.
 class FolderNewFiles {
  public:
   explicit FolderNewFiles(const NewFilesQuery& query, bool own_directory)
       : query_(query), own_directory_(own_directory) {}
 
-  // The listing's next entry; its place among the folder's entries.
+  // The listing's next entry; its place among the entries that DOSBox
+  // gives a short name. Only those count for the short names: a name
+  // shown as it is takes no alias's number.
   std::size_t see(const char* name) {
+    if (own_directory_) keep_first_case_match(list_name_, name, kDefaultListName);
+    if (fits_dos_name(name)) return 0;
     names_.append(name);
     names_.push_back('\0');
-    if (own_directory_) keep_first_case_match(list_name_, name, kDefaultListName);
     return entries_++;
   }
 
@@ -146,8 +149,9 @@ class FolderNewFiles {
       dosbox->finish();
     }
     for (Found& f : found_) {
-      std::string dos = dosbox ? std::string(dosbox->dos_name(f.index)) : ascii_upper(f.host);
-      if (!dosbox && dos.size() > 1 && dos.back() == '.') dos.pop_back();
+      bool fits = fits_dos_name(f.host);
+      std::string dos = fits ? ascii_upper(f.host) : std::string(dosbox->dos_name(f.index));
+      if (fits && dos.size() > 1 && dos.back() == '.') dos.pop_back();
       area.count = saturating_add(area.count, 1);
       area.bytes = saturating_add(area.bytes, f.size);
       area.files.push_back({subdirectory + dos, std::move(f.host), f.size, f.modified, {}});
