@@ -126,6 +126,24 @@ def setup_words(line):
     return words[0], words[1:]
 
 
+def write_area_file(make_filecfg, area_list, out):
+    """Runs the area-file writer of the build. Under Wine, on a machine that
+    is busy, a program now and then ends at start with status 1 and no word
+    (seen in the setup step only, never in the program under test); the
+    writer is tried again then, and its output is shown if it fails for
+    good."""
+    tries = 3 if EMULATOR else 1
+    for attempt in range(tries):
+        proc = subprocess.run(EMULATOR + [make_filecfg, area_list, out],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if proc.returncode == 0:
+            return
+        if proc.stdout:  # the writer itself said what is wrong: no retry
+            break
+    raise SystemExit("make_filecfg %s %s: exit %d: %s" %
+                     (area_list, out, proc.returncode, proc.stdout.decode(errors="replace")))
+
+
 def build_tree(case, root, make_filecfg, options):
     tree = os.path.join(case, "tree")
     if os.path.isdir(tree):
@@ -144,8 +162,7 @@ def build_tree(case, root, make_filecfg, options):
                                 "shim", "fsize", "nofile"):
             raise Skip("no Windows form for the setup directive '%s'" % verb)
         if verb == "filecfg":
-            subprocess.run(EMULATOR + [make_filecfg, host_path(at(rest[0])), host_path(at(rest[1]))],
-                           check=True)
+            write_area_file(make_filecfg, host_path(at(rest[0])), host_path(at(rest[1])))
         elif verb == "size":
             os.makedirs(os.path.dirname(at(rest[0])), exist_ok=True)
             with open(at(rest[0]), "wb") as f:
