@@ -24,10 +24,11 @@ struct Counted {
 Counted count(FakeStorage& storage, std::size_t areas, std::size_t files, unsigned workers,
               unsigned most) {
   AreaTable table;
+  EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", "/fake"}});
   for (std::size_t a = 0; a < areas; ++a) {
-    table.entries.push_back(
-        entry(static_cast<std::uint8_t>(a + 1), "Area", "C:\\A" + std::to_string(a) + "\\"));
-    storage.folder("/fake/A" + std::to_string(a) + "/", files, 10);
+    std::string dos_path = "C:\\A" + std::to_string(a) + "\\";
+    table.entries.push_back(entry(static_cast<std::uint8_t>(a + 1), "Area", dos_path));
+    storage.folder(*map_dos_path(dos_path, env), files, 10);  // in the host's form
   }
   FileSpecList specs;
   specs.specs = {"*.ZIP"};
@@ -36,8 +37,8 @@ Counted count(FakeStorage& storage, std::size_t areas, std::size_t files, unsign
   WorkPool pool(workers, most);
   SlowStore store;
   Counted counted;
-  gather_file_information(table, specs, fixed_environment({{"TALVENOR_DRIVE_C", "/fake"}}), console,
-                          counted.tally, CensusMeans{&storage, &pool, &store});
+  gather_file_information(table, specs, env, console, counted.tally,
+                          CensusMeans{&storage, &pool, &store});
   counted.console = out.text;
   counted.threads_started = pool.threads_started();
   return counted;

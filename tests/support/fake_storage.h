@@ -33,8 +33,8 @@ class FakeStorage final : public Storage {
         descriptors_(descriptors),
         budget_(descriptors) {}
 
-  // A folder at host path `path` (as TALVENOR_DRIVE_C=/fake maps C:\X\ to
-  // /fake/X/) with `count` files of `size` bytes, F0.ZIP, F1.ZIP, ...
+  // A folder at host path `path` (as map_dos_path gives it) with `count`
+  // files of `size` bytes, F0.ZIP, F1.ZIP, ...
   void folder(const std::string& path, std::size_t count, std::uint64_t size) {
     std::vector<std::pair<std::string, std::uint64_t>>& files = folders_[path];
     for (std::size_t i = 0; i < count; ++i)
