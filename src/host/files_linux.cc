@@ -419,9 +419,21 @@ std::optional<FileFacts> entry_facts(int folder, const char* name, unsigned type
   // A run as root follows a link through the walk, which reads its owner
   // and target from one descriptor of it: another user's link counts as a
   // broken one, and root's own is followed on the same terms all the way.
+  // The walk opens descriptors of its own, so a shortage there is the
+  // run's, never a file left out of the count: it is waited for (another
+  // folder's close, or 50 ms) and tried again, and one that lasts ends the
+  // run as a shortage of memory does. The listing this entry belongs to
+  // stays open meanwhile, so waiting for every other folder to close, as a
+  // listing's own opening does, could wait for ever.
   WalkRules rules;
   rules.links = LinkRule::kOwnOrRoot;
   Walked walked = walk_path_from(folder, ".", name, rules);
+  for (int tries = 1; is_shortage(walked.error); ++tries) {
+    if (tries >= kLonelyShortageTries) throw_out_of_memory();
+    walked = Walked{};
+    wait_for_folder();
+    walked = walk_path_from(folder, ".", name, rules);
+  }
   if (walked.error != 0 || walked.link_refused || !walked.last) return std::nullopt;
   const struct stat& st = *walked.last;
   if (!S_ISREG(st.st_mode)) return std::nullopt;

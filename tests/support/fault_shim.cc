@@ -7,12 +7,15 @@
 //   kill-in-fsync     the first fsync raises SIGKILL, anonymous files allowed
 //   slow-statx        every statx waits 300 microseconds first, as a call to
 //                     a network share waits for its round trip
+//   emfile-at-linked  every other openat of a name LINKED.ZIP fails with
+//                     EMFILE, as a descriptor limit met on the way
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -66,6 +69,23 @@ int open64(const char* path, int flags, ...) {
   int fd = shimmed_open("open64", path, flags, args);
   va_end(args);
   return fd;
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, unsigned));
+    va_end(args);
+  }
+  static const bool emfile = shim_is("emfile-at-linked");
+  static std::atomic<unsigned> calls{0};
+  if (emfile && std::strcmp(path, "LINKED.ZIP") == 0 && calls.fetch_add(1) % 2 == 0) {
+    errno = EMFILE;
+    return -1;
+  }
+  return next<int (*)(int, const char*, int, ...)>("openat")(folder, path, flags, mode);
 }
 
 int statx(int folder, const char* path, int flags, unsigned mask, struct statx* out) {
