@@ -5,11 +5,15 @@
 #include "bulletin/json_writer.h"
 #include "bulletin/outputs.h"
 #include "bulletin/plain_writer.h"
+#include "bulletin_lines.h"
 #include "control/load_settings.h"
 #include "temp_tree.h"
 
 namespace talvenor {
 namespace {
+
+using testing::lines_of;
+using testing::visible;
 
 constexpr char kStamp[] = "Tue Mar 05, 1991  14:07:09";
 
@@ -38,32 +42,6 @@ Fixture weekly() {
   f.add("Games", 0, 0);
   f.add("Graphics and Pictures", 56, 2345678);
   return f;
-}
-
-std::vector<std::string> lines_of(const std::string& file) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < file.size()) {
-    std::size_t end = file.find("\r\n", pos);
-    EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
-    if (end == std::string::npos) break;
-    lines.push_back(file.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
-
-// The visible columns of an ANSI line: everything but the SGR sequences.
-std::string visible(const std::string& line) {
-  std::string out;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\x1b') {
-      i = line.find('m', i);
-      continue;
-    }
-    out += line[i];
-  }
-  return out;
 }
 
 // The sample bulletins: the same three areas as weekly(). Their bytes are

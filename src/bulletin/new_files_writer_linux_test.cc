@@ -6,10 +6,14 @@
 #include <regex>
 
 #include "bulletin/new_files_writer.h"
+#include "bulletin_lines.h"
 #include "control/load_settings.h"
 
 namespace talvenor {
 namespace {
+
+using testing::lines_of;
+using testing::visible;
 
 constexpr char kStamp[] = "Tue Mar 05, 1991  14:07:09";
 constexpr std::time_t kInstant = 668181600;  // 1991-03-05 14:00:00 UTC
@@ -45,31 +49,6 @@ struct Fixture {
     return d;
   }
 };
-
-std::vector<std::string> lines_of(const std::string& file) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < file.size()) {
-    std::size_t end = file.find("\r\n", pos);
-    EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
-    if (end == std::string::npos) break;
-    lines.push_back(file.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
-
-std::string visible(const std::string& line) {
-  std::string out;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\x1b') {
-      i = line.find('m', i);
-      continue;
-    }
-    out += line[i];
-  }
-  return out;
-}
 
 Fixture sample() {
   Fixture f("TITLE Weekly File Report\nNEWFILES 14\n");
