@@ -98,8 +98,8 @@ def main():
     lines += ["", "### dot steps: QUICK=C:\\BIG\\x\\..\\x\\.. (S steps) over N entries", "",
               "| S | N " + head + " | peak RSS (after) |",
               "|---" * (len(builds) + 3) + "|"]
-    for spec in o.steps.split(","):
-        steps, n = (int(x) for x in spec.split(":"))
+    for pair in o.steps.split(","):
+        steps, n = (int(x) for x in pair.split(":"))
         root = os.path.join(o.dir, "steps-%d" % n)
         make_folder(os.path.join(root, "c", "BIG"), n, "f%07d")
         os.makedirs(os.path.join(root, "c", "BIG", "x"), exist_ok=True)  # QUICK is upper-cased

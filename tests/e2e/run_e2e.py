@@ -21,7 +21,7 @@ A case is a folder (see README.md beside this file):
                  lines PATH N TEXT   append to PATH N lines of TEXT (\\s as above)
                  link TARGET PATH    a symbolic link
                  hardlink TARGET PATH  a second name PATH for the file TARGET
-                 acl SPEC PATH       setfacl -m SPEC PATH (a POSIX ACL); skipped
+                 acl ENTRIES PATH    setfacl -m ENTRIES PATH (a POSIX ACL); skipped
                                      where setfacl is missing
                  fifo PATH           a named pipe
                  fsize N             limit the files talvenor writes to N bytes
