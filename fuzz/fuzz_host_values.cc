@@ -1,7 +1,8 @@
 // Fuzzes the values that come from the environment and the DOS paths
 // composed from them, each against a plain model of its rule: the input
 // holds, NUL-separated, a DOS path, a TALVENOR_DRIVE_X value (X from the
-// path's first byte), a QUICK value and a SOURCE_DATE_EPOCH value.
+// path's first byte), a QUICK value, a SOURCE_DATE_EPOCH value, a --dosbox
+// value and a TALVENOR_DOSBOX value.
 // - map_dos_path: "." and ".." taken out of the text first (checked for
 //   what is left); then "X:" is the drive's folder when set and not empty (one
 //   separator between it and the rest), else no host path; every '\' is
@@ -12,6 +13,8 @@
 //   name an instant; anything else set is malformed.
 // - names_creatable_file: the name after the last '\', '/' or ':' holds no
 //   wildcard and has a base before its extension.
+// - chosen_dosbox_file: the option when not empty, else the variable when
+//   set and not empty, else none.
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -24,6 +27,7 @@
 #include "areas/area_reader.h"
 #include "common/run_instant.h"
 #include "dos/dos_path.h"
+#include "dos/dosbox_config.h"
 #include "fuzz_check.h"
 #include "host/host_path.h"
 
@@ -58,7 +62,7 @@ std::optional<std::string> model_host_path(std::string_view dos, char letter,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<std::optional<std::string>> parts;
-  while (parts.size() < 4) {
+  while (parts.size() < 6) {
     if (input.empty()) {
       parts.emplace_back(std::nullopt);  // not set
       continue;
@@ -71,11 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string>& folder = parts[1];
   const std::optional<std::string>& quick = parts[2];
   const std::optional<std::string>& epoch = parts[3];
+  const std::string dosbox_option = parts[4].value_or("");
+  const std::optional<std::string>& dosbox_variable = parts[5];
 
   char letter = dos.empty() ? 'C' : upper(dos[0]);
   std::map<std::string, std::string, std::less<>> vars;
   if (folder) vars[std::string("TALVENOR_DRIVE_") + letter] = *folder;
   if (quick) vars["QUICK"] = *quick;
+  if (dosbox_variable) vars["TALVENOR_DOSBOX"] = *dosbox_variable;
   EnvLookup env = fixed_environment(vars);
 
   // "." and ".." are taken out in the text first: what is left has no
@@ -132,5 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t dot = name.rfind('.');
   bool has_base = (dot == std::string_view::npos ? name.size() : dot) > 0;
   FUZZ_CHECK(names_creatable_file(dos) == (!wild && has_base));
+
+  std::optional<std::string> dosbox_file;
+  if (!dosbox_option.empty()) {
+    dosbox_file = dosbox_option;
+  } else if (dosbox_variable && !dosbox_variable->empty()) {
+    dosbox_file = dosbox_variable;
+  }
+  FUZZ_CHECK(chosen_dosbox_file(dosbox_option, env) == dosbox_file);
   return 0;
 }

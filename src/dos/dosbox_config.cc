@@ -179,6 +179,13 @@ DosboxConfig parse_dosbox_config(std::string_view text, const std::string& confi
   return config;
 }
 
+std::optional<std::string> chosen_dosbox_file(std::string_view option, const EnvLookup& env) {
+  std::optional<std::string> file =
+      !option.empty() ? std::optional<std::string>(option) : env("TALVENOR_DOSBOX");
+  if (file && file->empty()) file.reset();
+  return file;
+}
+
 EnvLookup environment_with_dosbox(EnvLookup env, DosboxConfig config) {
   return [env = std::move(env),
           config = std::move(config)](std::string_view name) -> std::optional<std::string> {

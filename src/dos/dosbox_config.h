@@ -66,6 +66,11 @@ DosboxConfig parse_dosbox_config(std::string_view text, const std::string& confi
 // is passed over and the lines after it still run.
 bool is_dosbox_section(std::string_view name);
 
+// The DOSBox configuration file a run reads: the --dosbox option's value
+// when one was given, else TALVENOR_DOSBOX when it is set; either of them
+// empty names none.
+std::optional<std::string> chosen_dosbox_file(std::string_view option, const EnvLookup& env);
+
 // The environment with the configuration's drives and variables under it:
 // a TALVENOR_DRIVE_X or variable that is set is used as it is; otherwise
 // the configuration's. A drive the configuration mounts as a disk image

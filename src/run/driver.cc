@@ -249,10 +249,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   // and read to learn the drives and QUICK: as root only when its whole
   // way is root's, else as the user its way holds.
   BoardIdentityJudge judge;
-  std::optional<std::string> dosbox_file = !options.dosbox.empty()
-                                               ? std::optional<std::string>(options.dosbox)
-                                               : context.env("TALVENOR_DOSBOX");
-  if (dosbox_file && dosbox_file->empty()) dosbox_file.reset();
+  const std::optional<std::string> dosbox_file = chosen_dosbox_file(options.dosbox, context.env);
   auto dosbox_failure = [&](const std::string& reason) {
     return end_with(
         Fatal{ExitCode::kFile, Route::kStdout,
