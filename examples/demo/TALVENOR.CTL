@@ -14,6 +14,13 @@ PATH C:\QBBS\TXT\FILES
 HTMLPATH C:\QBBS\TXT\FILES.HTM
 JSONPATH C:\QBBS\TXT\FILES.JSON
 
+; The new-files bulletin: every counted file of the listed areas that is
+; at most 14 days old, newest first, with its description from the area's
+; FILES.BBS. Written as NEWFILES.ASC and NEWFILES.ANS beside the bulletins
+; (NEWPATH names another base name); the web page and the record show it
+; too. The DOS program passes over it; without it no list is read.
+NEWFILES 14
+
 ; Title line of the bulletin, centred, at most 70 characters.
 TITLE The Demo Board - File Areas This Week
 

@@ -95,7 +95,7 @@ def check_own_line(line, talvenor, make_filecfg):
             return "the cron line runs without --strict: " + line
         # cron's own environment: no drive, no QUICK, nothing exported.
         env = {"PATH": "/usr/bin:/bin", "HOME": root, "SHELL": "/bin/sh",
-               "SOURCE_DATE_EPOCH": "668182029", "TZ": "UTC"}
+               "SOURCE_DATE_EPOCH": check_json.EPOCH, "TZ": "UTC"}
         p = subprocess.run(["/bin/sh", "-c", command], cwd=root, env=env, capture_output=True,
                            timeout=120)
         if p.returncode != 0 or p.stdout or p.stderr:

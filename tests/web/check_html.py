@@ -7,13 +7,17 @@ checks it as a reader would see it.
 With --headless, Chromium takes a screenshot and dumps the page's DOM:
 - the colours of a few cells: the rule line in COLOR0, the title in COLOR1,
   the byte column of an area row in COLOR9, and the page's background in the
-  BACKGROUND colour (the usual VGA palette);
-- the text of the <pre>, line for line, equals the plain bulletin's lines
-  after code page 437 to UTF-8 (blanks at either end aside: the ANSI
-  bulletin centres with the larger margin first, the plain one with the
-  smaller);
+  BACKGROUND colour (the usual VGA palette); below the main bulletin, the
+  new-files bulletin's (the demo has NEWFILES 14): its rule line in COLOR0,
+  an area's heading in COLOR6 and its first file's name in COLOR7 and date
+  in COLOR9;
+- the page holds two <pre>, the main bulletin and then the new-files
+  bulletin; the text of each, line for line, equals its plain bulletin's
+  lines (FILES.ASC, NEWFILES.ASC) after code page 437 to UTF-8 (blanks at
+  either end aside: the ANSI bulletin centres with the larger margin first,
+  the plain one with the smaller), descriptions and all;
 - the page fits the screen's width: in windows of 1280 x 800, 390 x 844
-  (a phone) and 360 x 640 neither the page nor its bulletin scrolls
+  (a phone) and 360 x 640 neither the page nor either bulletin scrolls
   sideways, the characters are 16 px where there is room and smaller on
   the phones, and on the 390 px screenshot the percent column of an area
   row shows at the right of the screen.
@@ -97,12 +101,16 @@ def pixels_of(rows, line, colour):
 
 
 class PreText(html.parser.HTMLParser):
+    """The text of each <pre> of the page, in order."""
+
     def __init__(self):
         super().__init__()
-        self.inside, self.text = False, ""
+        self.inside, self.texts = False, []
 
     def handle_starttag(self, tag, attrs):
-        self.inside = self.inside or tag == "pre"
+        if tag == "pre":
+            self.inside = True
+            self.texts.append("")
 
     def handle_endtag(self, tag):
         if tag == "pre":
@@ -110,7 +118,11 @@ class PreText(html.parser.HTMLParser):
 
     def handle_data(self, data):
         if self.inside:
-            self.text += data
+            self.texts[-1] += data
+
+
+def plain_lines(path):
+    return open(path, "rb").read().decode("cp437").rstrip("\r\n").split("\r\n")
 
 
 def main():
@@ -130,7 +142,7 @@ def main():
     try:
         qbbs = check_json.make_board("demo", root, os.path.abspath(o.make_filecfg))
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC",
-               "SOURCE_DATE_EPOCH": "668182029", "QUICK": "C:\\QBBS",
+               "SOURCE_DATE_EPOCH": check_json.EPOCH, "QUICK": "C:\\QBBS",
                "TALVENOR_DRIVE_C": os.path.join(root, "c")}
         subprocess.run([os.path.abspath(o.talvenor), "--quiet"], cwd=qbbs, env=env, check=True,
                        capture_output=True, timeout=60)
@@ -160,11 +172,12 @@ def main():
                     'window.onload = function () { var out = "";'
                     ' for (var i = 0; i < %d; i++) {'
                     '  var d = document.getElementById("f" + i).contentDocument;'
-                    '  var pre = d.querySelector("pre");'
-                    '  out += "window " + i + ": page " + d.documentElement.scrollWidth +'
-                    '   " pre " + pre.clientWidth + " of " + pre.scrollWidth + " font " +'
-                    '   getComputedStyle(pre).fontSize + " line " +'
-                    '   getComputedStyle(pre).lineHeight + "\\n"; }'
+                    '  var pres = d.querySelectorAll("pre");'
+                    '  for (var j = 0; j < pres.length; j++) { var pre = pres[j];'
+                    '   out += "window " + i + ": page " + d.documentElement.scrollWidth +'
+                    '    " pre " + pre.clientWidth + " of " + pre.scrollWidth + " font " +'
+                    '    getComputedStyle(pre).fontSize + " line " +'
+                    '    getComputedStyle(pre).lineHeight + "\\n"; } }'
                     ' document.getElementById("out").textContent = out; };'
                     '</script></body></html>' % (frames, len(WINDOWS)))
         measured = subprocess.run(flags + ["--allow-file-access-from-files",
@@ -176,15 +189,26 @@ def main():
             shutil.copy(shot, os.path.join(o.keep, "demo-page.png"))
         width, height, rows = read_png(shot)
         failures = []
-        # The demo's control file: COLOR0 4, COLOR1 15, COLOR9 5, BACKGROUND 0.
+        main_lines = plain_lines(os.path.join(qbbs, "txt", "FILES.ASC"))
+        new_lines = plain_lines(os.path.join(qbbs, "txt", "NEWFILES.ASC"))
+        # The new-files bulletin starts on the screen's line below the main
+        # one's footer: its area heading and first file follow its heading.
+        new_at = len(main_lines)
+        heading = next(i for i, l in enumerate(new_lines) if l.startswith(" -- "))
+        # The demo's control file: COLOR0 4, COLOR1 15, COLOR6 10, COLOR7 14,
+        # COLOR9 5, BACKGROUND 0.
         for what, line, colour in (("rule line", 0, 4), ("title", 1, 15),
-                                   ("byte column of area 1", 8, 5)):
+                                   ("byte column of area 1", 8, 5),
+                                   ("new files' rule line", new_at, 4),
+                                   ("new files' area heading", new_at + heading, 10),
+                                   ("name of the first new file", new_at + heading + 1, 14),
+                                   ("date of the first new file", new_at + heading + 1, 5)):
             count = pixels_of(rows, line, rgb(VGA[colour]))
             if count < 20:
                 failures.append("%s: %d pixels of %s" % (what, count, VGA[colour]))
         measures = re.findall(r"window (\d+): page (\d+) pre (\d+) of (\d+) font ([0-9.]+)px "
                               r"line ([0-9.]+)px", measured)
-        if len(measures) != len(WINDOWS):
+        if len(measures) != 2 * len(WINDOWS):
             failures.append("the windows could not be measured: %r" % measured[-500:])
             measures = []
         line_heights = {}
@@ -220,17 +244,22 @@ def main():
             failures.append("background %s, expected %s" % (corner, VGA[0]))
         parser = PreText()
         parser.feed(dom)
-        shown = parser.text.rstrip("\n").split("\n")
-        plain = open(os.path.join(qbbs, "txt", "FILES.ASC"), "rb").read().decode("cp437")
-        plain_lines = plain.rstrip("\r\n").split("\r\n")
-        if [l.strip() for l in shown] != [l.strip() for l in plain_lines]:
-            failures.append("the page's text differs from the plain bulletin:\n%s\n---\n%s" %
-                            ("\n".join(shown), "\n".join(plain_lines)))
+        if len(parser.texts) != 2:
+            failures.append("the page holds %d <pre>, not the main and the new-files "
+                            "bulletin" % len(parser.texts))
+        for text, (name, lines) in zip(parser.texts, (("FILES.ASC", main_lines),
+                                                      ("NEWFILES.ASC", new_lines))):
+            shown = text.rstrip("\n").split("\n")
+            if [l.strip() for l in shown] != [l.strip() for l in lines]:
+                failures.append("the page's text differs from %s:\n%s\n---\n%s" %
+                                (name, "\n".join(shown), "\n".join(lines)))
+        if not any(re.match(r"\S+ +[0-9,]+ +\d{4}-\d\d-\d\d +\S", l) for l in new_lines):
+            failures.append("no new file with a description in NEWFILES.ASC")
         if failures:
             print("FAIL\n" + "\n".join(failures))
             return 1
-        print("ok: %d lines; rule, title, number column and background as expected; %s" %
-              (len(shown), "; ".join("%dx%d: page %s, pre %s of %s, %spx" %
+        print("ok: %d + %d lines; rule, title, number column, new files and background as "
+              "expected; %s" % (len(main_lines), len(new_lines), "; ".join("%dx%d: page %s, pre %s of %s, %spx" %
                                      (WINDOWS[int(m[0])] + m[1:5]) for m in measures)))
         return 0
     finally:

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Checks talvenor's census record (JSONPATH) against docs/bulletin-record.schema.json.
 
-  check_json.py --talvenor BIN --make-filecfg BIN [--schema FILE] demo|unreachable
+  check_json.py --talvenor BIN --make-filecfg BIN [--schema FILE] demo|unreachable|newfiles
 
-demo: the demo board (examples/demo); unreachable: a board with an area on
-an unmapped drive and one whose directory is missing; newfiles: a board
-with NEWFILES, whose record's new files must be the file lines of the
-plain new-files bulletin, read with the pattern scripts use. Besides the schema
-(the subset of JSON Schema that it uses, in Python's standard library), the
-record must agree with the plain bulletin: the same totals and, per area,
-the same counts and percent, and a failed listing exactly where the
-console warned.
+demo: the demo board (examples/demo, built by examples/make-demo.sh), whose
+record must also be docs/bulletin-record.example.json byte for byte;
+unreachable: a board with an area on an unmapped drive and one whose
+directory is missing; newfiles: a small board with NEWFILES. Besides the
+schema (the subset of JSON Schema that it uses, in Python's standard
+library), the record must agree with the plain bulletin: the same totals
+and, per area, the same counts and percent, and a failed listing exactly
+where the console warned; with NEWFILES (demo, newfiles) its new files
+must be the file lines of the plain new-files bulletin, read with the
+pattern scripts use.
 """
 
 import argparse
@@ -64,7 +66,10 @@ def validate(value, schema, where="$"):
     return errors
 
 
-EPOCH = "668182029"
+# The instant of every run here, and of the README's pictures and the
+# example record (docs/render-demo.sh): 2027-01-01 00:00:00 UTC.
+EPOCH = "1798761600"
+EXAMPLE = os.path.join(SOURCE, "docs", "bulletin-record.example.json")
 FILE_LINE = re.compile(r"^(\S.*?) +([0-9,]+) +(\d{4}-\d\d-\d\d)(?: +(.*))?$")
 
 
@@ -89,16 +94,14 @@ def check_new_files(record, txt, errors):
 def make_board(kind, root, make_filecfg):
     c = os.path.join(root, "c")
     qbbs = os.path.join(c, "qbbs")
-    os.makedirs(os.path.join(qbbs, "txt"))
     if kind == "demo":
-        shutil.copy(os.path.join(SOURCE, "examples", "demo", "TALVENOR.CTL"), qbbs)
-        areas = os.path.join(SOURCE, "examples", "demo", "areas.txt")
-        for d, n in (("files/util", 5), ("files/comm", 3), ("files/games", 7), ("files/gfx", 2)):
-            os.makedirs(os.path.join(c, d), exist_ok=True)
-            for i in range(n):
-                with open(os.path.join(c, d, "F%03d.ZIP" % i), "wb") as f:
-                    f.truncate(1000 * (i + 1))
-    elif kind == "newfiles":
+        # The shipped demo, as the README's demo command builds it, its
+        # files dated relative to the run's instant.
+        subprocess.run(["bash", os.path.join(SOURCE, "examples", "make-demo.sh"), make_filecfg,
+                        root], check=True, env=dict(os.environ, SOURCE_DATE_EPOCH=EPOCH))
+        return qbbs
+    os.makedirs(os.path.join(qbbs, "txt"))
+    if kind == "newfiles":
         with open(os.path.join(qbbs, "TALVENOR.CTL"), "w") as f:
             f.write("PATH C:\\QBBS\\TXT\\FILES\nJSONPATH C:\\QBBS\\TXT\\FILES.JSON\n"
                     "FILESPECS *.ZIP SUB\\*.ZIP\nNEWFILES 7\n")
@@ -173,10 +176,15 @@ def main():
                   for l in a["listings"] if not l["listed"]}
         if warned != failed:
             errors.append("warnings %s, failed listings in the record %s" % (warned, failed))
-        if o.board == "newfiles":
+        if o.board in ("demo", "newfiles"):
             check_new_files(record, txt, errors)
         elif "new_files" in record:
             errors.append("new_files in a record without NEWFILES")
+        if o.board == "demo":
+            written = open(os.path.join(txt, "FILES.JSON"), "rb").read()
+            if written != open(EXAMPLE, "rb").read():
+                errors.append("the demo's record is not %s (docs/render-demo.sh writes it "
+                              "anew)" % os.path.relpath(EXAMPLE, SOURCE))
         if o.board == "unreachable":
             if record["title"] != "Caf\u00e9 <b>&":
                 errors.append("title %r" % record["title"])
