@@ -101,10 +101,8 @@ std::optional<Target> reach_target(const std::string& path, std::string& reason)
   rules.follow_last = true;
   Walked walked = walk_path(path, rules);
   const std::string shown = absolute_host_path(path);
-  if (walked.error == EPERM) {
-    reason = shown + ": a symbolic link on the way belongs to another user";
-  } else if (walked.error != 0) {
-    reason = shown + ": " + error_text(walked.error);
+  if (!walked.status.ok()) {
+    reason = shown + ": " + walked.status.reason();
   } else if (walked.link_refused) {
     reason = shown + ": a symbolic link that belongs to another user";
   } else if (walked.name == "." || walked.name == "..") {

@@ -191,6 +191,19 @@ InputFile::Problem problem_of(int error) {
   }
 }
 
+InputFile::Problem problem_of(Status::Kind kind) {
+  switch (kind) {
+    case Status::Kind::kNotFound:
+    case Status::Kind::kNotADirectory:
+      return InputFile::Problem::kNotFound;
+    case Status::Kind::kPermissionDenied:
+    case Status::Kind::kForeign:
+      return InputFile::Problem::kDenied;
+    default:
+      return InputFile::Problem::kOther;
+  }
+}
+
 }  // namespace
 
 InputFile::Open InputFile::open(const JudgedFile& judged, const std::string& shown) {
@@ -208,7 +221,10 @@ InputFile::Open InputFile::open(const JudgedFile& judged, const std::string& sho
   // The type is judged before the file is opened for reading, so that a
   // link to a device (a tape, a watchdog, a serial line) is refused without
   // the device being touched.
-  if (walked.error != 0) return fail_errno(walked.error);
+  if (!walked.status.ok()) {
+    problem_ = problem_of(walked.status.kind());
+    return fail(walked.status.reason());
+  }
   if (!walked.last || !walked.item.valid()) return fail_errno(ENOENT);
   if (!S_ISREG(walked.last->st_mode)) {
     problem_ = Problem::kNotRegular;
@@ -260,7 +276,7 @@ InputFile::Open InputFile::open(const std::string& path, Owners owners) {
   };
   JudgedFile judged{walk_path(path, rules), path};
   const Walked& walked = judged.walked;
-  if (foreign || walked.link_refused || walked.error == EPERM ||
+  if (foreign || walked.link_refused || walked.status.kind() == Status::Kind::kForeign ||
       (walked.last && S_ISREG(walked.last->st_mode) && walked.last->st_nlink != 1)) {
     path_ = absolute_host_path(path);
     failure_ = path_ + ": belongs to another user";
@@ -308,6 +324,27 @@ Status::Kind list_error(int error) {
   }
 }
 
+// The system's error number for a walk's failure of `kind`, as
+// open_folder_counted and list_error read it: a shortage as one, a link on
+// the way that root does not follow as a folder it may not list.
+int listing_errno(Status::Kind kind) {
+  switch (kind) {
+    case Status::Kind::kNotFound:
+      return ENOENT;
+    case Status::Kind::kNotADirectory:
+      return ENOTDIR;
+    case Status::Kind::kPermissionDenied:
+    case Status::Kind::kForeign:
+      return EACCES;
+    case Status::Kind::kOutOfDescriptors:
+      return EMFILE;
+    case Status::Kind::kOutOfMemory:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
 // Sets errno to `error`: the failure of open_listing.
 DIR* listing_failure(int error) {
   errno = error;
@@ -323,7 +360,7 @@ DIR* open_listing(const std::string& path, bool root_links_only) {
   WalkRules rules;
   rules.links = LinkRule::kOwnOrRoot;
   Walked walked = walk_path(path, rules);
-  if (walked.error != 0) return listing_failure(walked.error == EPERM ? EACCES : walked.error);
+  if (!walked.status.ok()) return listing_failure(listing_errno(walked.status.kind()));
   if (walked.link_refused) return listing_failure(EACCES);
   if (!walked.last) return listing_failure(ENOENT);
   if (!S_ISDIR(walked.last->st_mode)) return listing_failure(ENOTDIR);
@@ -428,13 +465,13 @@ std::optional<FileFacts> entry_facts(int folder, const char* name, unsigned type
   WalkRules rules;
   rules.links = LinkRule::kOwnOrRoot;
   Walked walked = walk_path_from(folder, ".", name, rules);
-  for (int tries = 1; is_shortage(walked.error); ++tries) {
+  for (int tries = 1; is_shortage(walked.status); ++tries) {
     if (tries >= kLonelyShortageTries) throw_out_of_memory();
     walked = Walked{};
     wait_for_folder();
     walked = walk_path_from(folder, ".", name, rules);
   }
-  if (walked.error != 0 || walked.link_refused || !walked.last) return std::nullopt;
+  if (!walked.status.ok() || walked.link_refused || !walked.last) return std::nullopt;
   const struct stat& st = *walked.last;
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   return FileFacts{static_cast<std::uint64_t>(st.st_size),

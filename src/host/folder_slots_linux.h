@@ -6,10 +6,16 @@
 
 #include <cerrno>
 
+#include "host/status.h"
+
 namespace talvenor {
 
 // EMFILE, ENFILE and ENOMEM: the run's shortage, never the folder's fault.
 inline bool is_shortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+inline bool is_shortage(const Status& status) {
+  return status.kind() == Status::Kind::kOutOfDescriptors ||
+         status.kind() == Status::Kind::kOutOfMemory;
+}
 
 // The parts of open_folder_counted and the closing of a counted folder.
 // An attempt begins with a snapshot of what other threads have done; after

@@ -14,9 +14,15 @@ class Status {
     kOk,
     kNotFound,          // nothing at the name
     kNotADirectory,     // a folder was wanted
+    kIsADirectory,      // a file was wanted
+    kNotARegularFile,   // a FIFO, device or socket where a file was wanted
     kPermissionDenied,  // this process may not
+    kForeign,           // something on the way belongs to another user
+    kChangeable,        // something on the way can be changed by other users
     kChanged,           // the name was swapped while it was being opened
-    kOpenError,         // could not be opened or created, for another reason
+    kOutOfDescriptors,  // the process or the system has no descriptor left
+    kOutOfMemory,
+    kOpenError,  // could not be opened or created, for another reason
     kReadError,
     kWriteError,  // a write, flush or close failed; nothing was changed
   };
@@ -47,10 +53,22 @@ class Status {
         return "not found";
       case Kind::kNotADirectory:
         return "not a directory";
+      case Kind::kIsADirectory:
+        return "is a directory";
+      case Kind::kNotARegularFile:
+        return "not a regular file";
       case Kind::kPermissionDenied:
         return "permission denied";
+      case Kind::kForeign:
+        return "belongs to another user";
+      case Kind::kChangeable:
+        return "can be changed by other users";
       case Kind::kChanged:
         return "changed while it was being opened";
+      case Kind::kOutOfDescriptors:
+        return "too many open files";
+      case Kind::kOutOfMemory:
+        return "out of memory";
       case Kind::kOpenError:
         return "cannot be opened";
       case Kind::kReadError:

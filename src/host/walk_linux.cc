@@ -13,12 +13,41 @@
 #include <string_view>
 
 #include "dos/dosbox_names.h"
+#include "host/files.h"
 #include "host/folder_listings.h"
 
 namespace talvenor {
 namespace {
 
 constexpr int kMaxLinks = 40;
+
+// A walk's failure for the system's error number `error`.
+Status walk_failure(int error) {
+  Status::Kind kind;
+  switch (error) {
+    case ENOENT:
+      kind = Status::Kind::kNotFound;
+      break;
+    case ENOTDIR:
+      kind = Status::Kind::kNotADirectory;
+      break;
+    case EACCES:
+    case EPERM:
+      kind = Status::Kind::kPermissionDenied;
+      break;
+    case EMFILE:
+    case ENFILE:
+      kind = Status::Kind::kOutOfDescriptors;
+      break;
+    case ENOMEM:
+      kind = Status::Kind::kOutOfMemory;
+      break;
+    default:
+      kind = Status::Kind::kOpenError;
+      break;
+  }
+  return {kind, system_error_text(static_cast<unsigned long>(error))};
+}
 
 void split_into(std::string_view path, std::deque<std::string>& out, bool front) {
   std::deque<std::string> parts;
@@ -127,7 +156,7 @@ Walked walk_path(const std::string& path, const WalkRules& rules) {
   UniqueFd start = open_start(absolute ? "/" : ".");
   if (!start.valid()) {
     Walked failed;
-    failed.error = errno;
+    failed.status = walk_failure(errno);
     return failed;
   }
   return walk_from_owned(std::move(start), absolute ? "/" : ".", path, rules);
@@ -138,7 +167,7 @@ Walked walk_path_from(int start_folder, const std::string& start_shown, const st
   UniqueFd start(::fcntl(start_folder, F_DUPFD_CLOEXEC, 0));
   if (!start.valid()) {
     Walked failed;
-    failed.error = errno;
+    failed.status = walk_failure(errno);
     return failed;
   }
   return walk_from_owned(std::move(start), start_shown, path, rules);
@@ -157,10 +186,11 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
   std::deque<std::string> rest;
   split_into(path, rest, false);
   int links = 0;
-  auto fail = [&](int error) {
-    out.error = error;
+  auto fail = [&](Status status) {
+    out.status = std::move(status);
     return std::move(out);
   };
+  auto fail_errno = [&](int error) { return fail(walk_failure(error)); };
   auto end_at = [&](std::string name, std::optional<struct stat> last, std::string here,
                     UniqueFd item) {
     out.folder = std::move(current);
@@ -197,7 +227,7 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
         name = std::move(*match);
         item = open_entry(current.get(), name);
       } else if (error == EMFILE || error == ENFILE || error == ENOMEM) {
-        return fail(error);  // the run's shortage, not a missing name
+        return fail_errno(error);  // the run's shortage, not a missing name
       } else {
         errno = ENOENT;
       }
@@ -205,28 +235,31 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
     std::string here = joined(shown, name);
     if (!item.valid()) {
       if (errno == ENOENT && is_last) return end_at(std::move(name), std::nullopt, here, {});
-      return fail(errno);
+      return fail_errno(errno);
     }
     struct stat st;
-    if (::fstat(item.get(), &st) != 0) return fail(errno);
+    if (::fstat(item.get(), &st) != 0) return fail_errno(errno);
     if (rules.on_item) rules.on_item(st, here, item.get());
     if (S_ISLNK(st.st_mode)) {
       if (is_last && !rules.follow_last) return end_at(std::move(name), st, here, std::move(item));
       if (!link_allowed(rules.links, st.st_uid)) {
-        if (!is_last) return fail(EPERM);
+        if (!is_last) {
+          return fail(
+              {Status::Kind::kForeign, "a symbolic link on the way belongs to another user"});
+        }
         out.link_refused = true;
         return end_at(std::move(name), st, here, std::move(item));
       }
-      if (++links > kMaxLinks) return fail(ELOOP);
+      if (++links > kMaxLinks) return fail_errno(ELOOP);
       char target[PATH_MAX];
       ssize_t n = ::readlinkat(item.get(), "", target, sizeof target);
       if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) {
-        return fail(n < 0 ? errno : ENOENT);
+        return fail_errno(n < 0 ? errno : ENOENT);
       }
       std::string_view text(target, static_cast<std::size_t>(n));
       if (text[0] == '/') {
         current = open_start("/");
-        if (!current.valid()) return fail(errno);
+        if (!current.valid()) return fail_errno(errno);
         shown.assign(1, '/');  // not = "/": g++ 12 -O2 warns of a false overlap
       }
       // What the walk ends at is reached through a link when the link was
@@ -237,11 +270,11 @@ Walked walk_from_owned(UniqueFd current, const std::string& start_shown, const s
       continue;
     }
     if (is_last) return end_at(std::move(name), st, here, std::move(item));
-    if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);
+    if (!S_ISDIR(st.st_mode)) return fail_errno(ENOTDIR);
     current = std::move(item);
     shown = std::move(here);
   }
-  return fail(ENOENT);
+  return fail_errno(ENOENT);
 }
 
 }  // namespace

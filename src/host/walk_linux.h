@@ -21,6 +21,8 @@
 #include <string>
 #include <utility>
 
+#include "host/status.h"
+
 namespace talvenor {
 
 // An owned descriptor, closed with the value.
@@ -69,7 +71,10 @@ struct WalkRules {
 
 // Where a walk ended.
 struct Walked {
-  int error = 0;     // 0, or why the last component's folder cannot be reached
+  // Success, or why the last component's folder cannot be reached. Its
+  // message is what stood in the way ("Too many levels of symbolic
+  // links"), without a path: the caller names the path as it asked for it.
+  Status status;
   UniqueFd folder;   // an O_PATH descriptor of the folder holding the last name
   std::string name;  // the last component as found ("." for a path that names a folder)
   std::optional<struct stat> last;  // the last component, not followed; nullopt when missing
@@ -88,9 +93,10 @@ struct JudgedFile {
 // Why a file is not used when the name judged and the file opened differ.
 inline constexpr const char* kChangedWhileOpened = "changed while it was being opened";
 
-// Walks `path` (absolute, or relative to the current folder). `error` is
-// ENOENT, ENOTDIR, EACCES, ELOOP (more than 40 links), EPERM (a link on
-// the way that the rule refuses), EMFILE, ENFILE, ENOMEM or another errno.
+// Walks `path` (absolute, or relative to the current folder). A failure is
+// of kind kNotFound, kNotADirectory, kPermissionDenied, kForeign (a link on
+// the way that the rule refuses), kOutOfDescriptors, kOutOfMemory or
+// kOpenError (more than 40 links, or another error of the system).
 Walked walk_path(const std::string& path, const WalkRules& rules);
 
 // The same from an open folder: a relative `path` starts there.
