@@ -21,9 +21,12 @@ chromium=$(command -v chromium || command -v chromium-headless-shell)
 sandbox=()
 [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)  # Chromium will not start as root without it
 profile=$(mktemp -d)
+# 832 x 556 px: 16 px characters, and the padding and 27 lines of 20 px:
+# the main bulletin and the head of the new-files bulletin below it, down
+# to its first area's heading.
 "$chromium" --headless --disable-gpu --disable-background-networking --disable-component-update \
   --disable-sync --no-first-run --hide-scrollbars --force-device-scale-factor=1 "${sandbox[@]}" \
-  --user-data-dir="$profile" --window-size=820,500 --screenshot=docs/demo-page.png \
+  --user-data-dir="$profile" --window-size=832,556 --screenshot=docs/demo-page.png \
   "file://$PWD/build/demo/c/qbbs/txt/FILES.HTM" > /dev/null 2>&1
 rm -rf "$profile"
 echo "wrote docs/demo-page.png"
