@@ -68,16 +68,16 @@ StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_fi
   RecordFile file;
   std::optional<std::string> host;
   const std::optional<std::string>& refused = verdict.refused;
-  InputFile::Open opened = InputFile::Open::kCannotOpen;
+  Status opened = Status::open_error();
   if (!refused) host = resolve_dos_path(filecfg_path, env);
   if (verdict.judged) {
     opened = file.open(*verdict.judged, host.value_or(""));
   } else if (host) {
     opened = file.open(*host);
   }
-  if (opened == InputFile::Open::kCannotOpen) {
+  if (!opened.ok() && opened.kind() != Status::Kind::kIsADirectory) {
     std::string reason = refused                  ? *refused
-                         : verdict.judged || host ? file.failure()
+                         : verdict.judged || host ? opened.reason()
                                                   : unmapped_drive_reason(filecfg_path, env);
     return Fatal{ExitCode::kFile, Route::kConsole,
                  "\aError Opening " + shown_text(filecfg_path) + ".\r\n", reason};
@@ -86,11 +86,10 @@ StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_fi
   FileAreaRecord record;
   std::uint32_t record_number = 0;
   for (;;) {
-    RecordFile::Read read =
-        opened == InputFile::Open::kOk ? file.read(bytes) : RecordFile::Read::kError;
+    RecordFile::Read read = opened.ok() ? file.read(bytes) : RecordFile::Read::kError;
     if (read == RecordFile::Read::kError) {
       return Fatal{ExitCode::kFile, Route::kConsole,
-                   "\aError Reading " + shown_text(filecfg_path) + ".\r\n", file.failure()};
+                   "\aError Reading " + shown_text(filecfg_path) + ".\r\n", file.status().reason()};
     }
     // A trailing partial record ends the file like its end: it is neither
     // selected nor counted.

@@ -380,21 +380,24 @@ class DescriptionMatcher : public DescriptionSink {
   std::vector<std::size_t> current_;
 };
 
-const char* list_reason(InputFile::Problem problem) {
-  switch (problem) {
-    case InputFile::Problem::kNotFound:
+// What the census says of a description list that cannot be read: the
+// kind's own words for a missing one, one the run may not read, one that is
+// no file and one that belongs to another user; "read error" for the rest.
+const char* list_reason(Status::Kind kind) {
+  switch (kind) {
+    case Status::Kind::kNotFound:
+    case Status::Kind::kNotADirectory:
       return "not found";
-    case InputFile::Problem::kDenied:
+    case Status::Kind::kPermissionDenied:
       return "permission denied";
-    case InputFile::Problem::kNotRegular:
+    case Status::Kind::kIsADirectory:
+    case Status::Kind::kNotARegularFile:
       return "not a regular file";
-    case InputFile::Problem::kForeign:
+    case Status::Kind::kForeign:
       return "belongs to another user";
-    case InputFile::Problem::kNone:
-    case InputFile::Problem::kOther:
-      break;
+    default:
+      return "read error";
   }
-  return "read error";
 }
 
 // Finds and opens an area's description list, as every input is opened
@@ -420,13 +423,15 @@ DescriptionListState open_list(const AreaEntry& area, const EnvLookup& env,
     state.reason = unmapped_drive_reason(area.list_path, env);
     return state;
   }
-  if (file.open(*state.host_path, InputFile::Owners::kRootOnly) == InputFile::Open::kOk) {
+  Status opened = file.open(*state.host_path, InputFile::Owners::kRootOnly);
+  if (opened.ok()) {
     state.outcome = Outcome::kRead;
     return state;
   }
-  state.outcome =
-      file.problem() == InputFile::Problem::kNotFound ? Outcome::kMissing : Outcome::kUnreadable;
-  state.reason = list_reason(file.problem());
+  bool missing =
+      opened.kind() == Status::Kind::kNotFound || opened.kind() == Status::Kind::kNotADirectory;
+  state.outcome = missing ? Outcome::kMissing : Outcome::kUnreadable;
+  state.reason = list_reason(opened.kind());
   return state;
 }
 

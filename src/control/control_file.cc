@@ -421,9 +421,10 @@ StageResult read_control_file(RunSettings& settings, const std::string& control_
     reason = *verdict.refused;
   } else if (!(host = resolve_dos_path(control_file_name, env)) && !verdict.judged) {
     reason = unmapped_drive_reason(control_file_name, env);
-  } else if ((verdict.judged ? file.open(*verdict.judged, host.value_or("")) : file.open(*host)) !=
-             InputFile::Open::kOk) {
-    reason = file.failure();
+  } else if (Status opened =
+                 verdict.judged ? file.open(*verdict.judged, host.value_or("")) : file.open(*host);
+             !opened.ok()) {
+    reason = opened.reason();
   }
   if (!reason.empty()) {
     return Fatal{ExitCode::kFile, Route::kStdout,
@@ -436,7 +437,7 @@ StageResult read_control_file(RunSettings& settings, const std::string& control_
     if (!n) {
       return Fatal{ExitCode::kFile, Route::kStdout,
                    "Error Reading Control File - " + shown_text(control_file_name) + ".\n",
-                   file.failure()};
+                   file.status().reason()};
     }
     if (*n == 0 || !reader.feed({buffer, *n})) break;
   }

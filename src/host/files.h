@@ -30,7 +30,6 @@ struct InputVerdict {
 // waiting, so a FIFO or a device at the name can never hang the run.
 class InputFile {
  public:
-  enum class Open { kOk, kCannotOpen, kDirectory, kForeign };
   // Whose files may be read: anyone's the run may read, or, for a run
   // that stays root, only a file with one link whose whole way (every
   // folder, link and the file) belongs to root (else kForeign).
@@ -39,30 +38,32 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
-  // kCannotOpen also for a FIFO, device or socket (after links), and for a
-  // file of the kernel's own file systems (/proc, /sys, ...).
-  Open open(const std::string& path, Owners owners = Owners::kAny);
-  // The file's size when it was opened.
-  std::uint64_t size_at_open() const { return size_; }
-  // What kind of failure the last open or read_some met.
-  enum class Problem { kNone, kNotFound, kDenied, kNotRegular, kForeign, kOther };
-  Problem problem() const { return problem_; }
+  // A failure's message is the host path and what stands in the way
+  // ("/srv/bbs/c/qbbs/FILECFG.DAT: Permission denied"). Its kind is
+  // kNotFound or kNotADirectory (the name, or a folder on its way, is
+  // missing), kPermissionDenied, kIsADirectory, kNotARegularFile (a FIFO,
+  // device or socket, after links), kForeign, kChanged (the name was
+  // swapped between its judging and its opening), or kOpenError (for root,
+  // a file of the kernel's own file systems, /proc, /sys, ..., or one with
+  // a second name; any other error of the system).
+  Status open(const std::string& path, Owners owners = Owners::kAny);
   // The same for the file a judging walk ended at; its failures name it
   // `shown` (the path as the caller resolved it), or else as it was judged.
-  Open open(const JudgedFile& judged, const std::string& shown = {});
+  Status open(const JudgedFile& judged, const std::string& shown = {});
+  // The file's size when it was opened.
+  std::uint64_t size_at_open() const { return size_; }
   // Reads up to `buffer.size()` bytes: the count, 0 at the end of the file,
-  // nullopt on a read error.
+  // nullopt on a read error (status() says which).
   std::optional<std::size_t> read_some(std::span<char> buffer);
-  // After a failure of open or read_some: the host path and what the
-  // system said ("/srv/bbs/c/qbbs/FILECFG.DAT: Permission denied").
-  const std::string& failure() const { return failure_; }
+  // The failure of the last open or read_some (a read's is kReadError);
+  // success while there is none.
+  const Status& status() const { return status_; }
 
  private:
   std::intptr_t handle_ = -1;  // the host's open file: a descriptor or a HANDLE
   std::string path_;
-  std::string failure_;
+  Status status_;
   std::uint64_t size_ = 0;
-  Problem problem_ = Problem::kNone;
 };
 
 // A host path as the reasons of failures show it: from the root of the
@@ -79,14 +80,14 @@ std::string system_error_text(unsigned long code);
 class RecordFile {
  public:
   enum class Read { kRecord, kEnd, kError };
-  InputFile::Open open(const std::string& path) { return file_.open(path); }
-  InputFile::Open open(const JudgedFile& judged, const std::string& shown = {}) {
+  Status open(const std::string& path) { return file_.open(path); }
+  Status open(const JudgedFile& judged, const std::string& shown = {}) {
     return file_.open(judged, shown);
   }
   // Fills `record` whole (kRecord). A short remainder at the end of the
   // file is not a record: it gives kEnd, as the end itself does.
   Read read(std::span<std::uint8_t> record);
-  const std::string& failure() const { return file_.failure(); }
+  const Status& status() const { return file_.status(); }
 
   // How much one read of the host asks for.
   static constexpr std::size_t kChunk = std::size_t{64} * 1024;

@@ -176,69 +176,35 @@ bool on_system_file_system(int fd) {
 
 }  // namespace
 
-namespace {
-
-InputFile::Problem problem_of(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return InputFile::Problem::kNotFound;
-    case EACCES:
-    case EPERM:
-      return InputFile::Problem::kDenied;
-    default:
-      return InputFile::Problem::kOther;
-  }
-}
-
-InputFile::Problem problem_of(Status::Kind kind) {
-  switch (kind) {
-    case Status::Kind::kNotFound:
-    case Status::Kind::kNotADirectory:
-      return InputFile::Problem::kNotFound;
-    case Status::Kind::kPermissionDenied:
-    case Status::Kind::kForeign:
-      return InputFile::Problem::kDenied;
-    default:
-      return InputFile::Problem::kOther;
-  }
-}
-
-}  // namespace
-
-InputFile::Open InputFile::open(const JudgedFile& judged, const std::string& shown) {
+Status InputFile::open(const JudgedFile& judged, const std::string& shown) {
   const Walked& walked = judged.walked;
   path_ = absolute_host_path(shown.empty() ? judged.path : shown);
-  problem_ = Problem::kOther;
-  auto fail = [&](const std::string& text, Open outcome = Open::kCannotOpen) {
-    failure_ = path_ + ": " + text;
-    return outcome;
-  };
-  auto fail_errno = [&](int error) {
-    problem_ = problem_of(error);
-    return fail(system_error_text(static_cast<unsigned long>(error)));
+  auto fail = [&](Status::Kind kind, const std::string& text) {
+    status_ = Status(kind, path_ + ": " + text);
+    return status_;
   };
   // The type is judged before the file is opened for reading, so that a
   // link to a device (a tape, a watchdog, a serial line) is refused without
   // the device being touched.
-  if (!walked.status.ok()) {
-    problem_ = problem_of(walked.status.kind());
-    return fail(walked.status.reason());
+  if (!walked.status.ok()) return fail(walked.status.kind(), walked.status.reason());
+  if (!walked.last || !walked.item.valid()) {
+    return fail(Status::Kind::kNotFound, system_error_text(ENOENT));
   }
-  if (!walked.last || !walked.item.valid()) return fail_errno(ENOENT);
   if (!S_ISREG(walked.last->st_mode)) {
-    problem_ = Problem::kNotRegular;
-    Open outcome = S_ISDIR(walked.last->st_mode) ? Open::kDirectory : Open::kCannotOpen;
-    return fail(file_type_text(walked.last->st_mode), outcome);
+    return fail(S_ISDIR(walked.last->st_mode) ? Status::Kind::kIsADirectory
+                                              : Status::Kind::kNotARegularFile,
+                file_type_text(walked.last->st_mode));
   }
   if (::geteuid() == 0) {
     // Root reads no file of the kernel's own: a read of /proc/kmsg takes
     // the system log's messages from its reader, and what the board's user
     // cannot read must not become a reason text.
-    if (on_system_file_system(walked.item.get())) return fail("is a system file");
+    if (on_system_file_system(walked.item.get())) {
+      return fail(Status::Kind::kOpenError, "is a system file");
+    }
     // Nor a file with a second name: anyone who could make that name, in
     // any folder, could have chosen what root reads.
-    if (walked.last->st_nlink > 1) return fail("has more than one link");
+    if (walked.last->st_nlink > 1) return fail(Status::Kind::kOpenError, "has more than one link");
   }
   // Opening the judged descriptor again reads that very file; without
   // /proc, the name is opened again from the judged folder and checked to
@@ -252,18 +218,24 @@ InputFile::Open InputFile::open(const JudgedFile& judged, const std::string& sho
   if (fd < 0 && errno == ENOENT && walked.folder.valid()) {
     fd = ::openat(walked.folder.get(), walked.name.c_str(), kFlags | O_NOFOLLOW);
   }
-  if (fd < 0) return fail_errno(errno);
+  if (fd < 0) {
+    int error = errno;
+    Status::Kind kind = error == ENOENT || error == ENOTDIR ? Status::Kind::kNotFound
+                        : error == EACCES || error == EPERM ? Status::Kind::kPermissionDenied
+                                                            : Status::Kind::kOpenError;
+    return fail(kind, system_error_text(static_cast<unsigned long>(error)));
+  }
   if (!opened_is(fd, *walked.last)) {
     ::close(fd);
-    return fail(kChangedWhileOpened);
+    return fail(Status::Kind::kChanged, kChangedWhileOpened);
   }
   handle_ = fd;
   size_ = static_cast<std::uint64_t>(walked.last->st_size);
-  problem_ = Problem::kNone;
-  return Open::kOk;
+  status_ = Status();
+  return status_;
 }
 
-InputFile::Open InputFile::open(const std::string& path, Owners owners) {
+Status InputFile::open(const std::string& path, Owners owners) {
   if (owners == Owners::kAny || ::geteuid() != 0) {
     return open(JudgedFile{walk_path(path, WalkRules{}), path}, path);
   }
@@ -279,22 +251,24 @@ InputFile::Open InputFile::open(const std::string& path, Owners owners) {
   if (foreign || walked.link_refused || walked.status.kind() == Status::Kind::kForeign ||
       (walked.last && S_ISREG(walked.last->st_mode) && walked.last->st_nlink != 1)) {
     path_ = absolute_host_path(path);
-    failure_ = path_ + ": belongs to another user";
-    problem_ = Problem::kForeign;
-    return Open::kForeign;
+    status_ = Status(Status::Kind::kForeign, path_ + ": belongs to another user");
+    return status_;
   }
   return open(judged, path);
 }
 
 std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
-  if (handle_ < 0) return std::nullopt;
+  if (handle_ < 0) {
+    if (status_.ok()) status_ = Status(Status::Kind::kReadError, {});
+    return std::nullopt;
+  }
   ssize_t n;
   do {
     n = ::read(static_cast<int>(handle_), buffer.data(), buffer.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
-    failure_ = path_ + ": " + system_error_text(static_cast<unsigned long>(errno));
-    problem_ = Problem::kOther;
+    status_ = Status(Status::Kind::kReadError,
+                     path_ + ": " + system_error_text(static_cast<unsigned long>(errno)));
     return std::nullopt;
   }
   return static_cast<std::size_t>(n);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "host/files.h"
@@ -17,7 +19,7 @@ TEST(RecordFile, PartialTailIsNoRecord) {
   testing::TempTree tree;
   tree.file("F.DAT", std::string(234 * 2 + 100, 'a'));
   RecordFile file;
-  ASSERT_EQ(file.open(tree.path("F.DAT")), InputFile::Open::kOk);
+  ASSERT_TRUE(file.open(tree.path("F.DAT")).ok());
   std::array<std::uint8_t, 234> record;
   EXPECT_EQ(file.read(record), RecordFile::Read::kRecord);
   EXPECT_EQ(file.read(record), RecordFile::Read::kRecord);
@@ -63,33 +65,58 @@ TEST(DirectoryScan, OnlyVisibleRegularFilesHaveASize) {
   EXPECT_EQ(missing.next(), nullptr);
 }
 
+// Each way an input can fail to open, with the reason the user is shown
+// after the path.
 TEST(InputFile, OnlyRegularFilesOpen) {
   testing::TempTree tree;
   tree.dir("DIR");
   tree.file("A.CTL", std::string("a\0b", 3));
   tree.symlink("A.CTL", "LINK");
   ASSERT_EQ(::mkfifo(tree.path("FIFO").c_str(), 0600), 0);  // would block a plain open
+  using Kind = Status::Kind;
+  using Owners = InputFile::Owners;
   struct Case {
     std::string path;
-    InputFile::Open expected;
-  } cases[] = {
-      {tree.path("A.CTL"), InputFile::Open::kOk},
-      {tree.path("LINK"), InputFile::Open::kOk},
-      {tree.path("DIR"), InputFile::Open::kDirectory},
-      {tree.path("NONE"), InputFile::Open::kCannotOpen},
-      {tree.path("FIFO"), InputFile::Open::kCannotOpen},
-      {"/dev/zero", InputFile::Open::kCannotOpen},
+    Owners owners;
+    Kind kind;
+    std::string words;  // after "PATH: "
   };
+  std::vector<Case> cases = {
+      {tree.path("A.CTL"), Owners::kAny, Kind::kOk, ""},
+      {tree.path("LINK"), Owners::kAny, Kind::kOk, ""},
+      {tree.path("DIR"), Owners::kAny, Kind::kIsADirectory, "Is a directory"},
+      {tree.path("NONE"), Owners::kAny, Kind::kNotFound, "No such file or directory"},
+      {tree.path("A.CTL/X"), Owners::kAny, Kind::kNotADirectory, "Not a directory"},
+      {tree.path("FIFO"), Owners::kAny, Kind::kNotARegularFile, "a FIFO, not a regular file"},
+      {"/dev/zero", Owners::kAny, Kind::kNotARegularFile, "a device, not a regular file"},
+  };
+  if (::geteuid() == 0) {
+    // What root refuses to read.
+    tree.file("THEIRS.CTL");
+    ASSERT_EQ(::chown(tree.path("THEIRS.CTL").c_str(), 4321, 4321), 0);
+    tree.file("TWICE.CTL");
+    ASSERT_EQ(::link(tree.path("TWICE.CTL").c_str(), tree.path("SECOND.CTL").c_str()), 0);
+    cases.insert(
+        cases.end(),
+        {{"/proc/self/status", Owners::kAny, Kind::kOpenError, "is a system file"},
+         {tree.path("TWICE.CTL"), Owners::kAny, Kind::kOpenError, "has more than one link"},
+         {tree.path("THEIRS.CTL"), Owners::kAny, Kind::kOk, ""},
+         {tree.path("THEIRS.CTL"), Owners::kRootOnly, Kind::kForeign, "belongs to another user"}});
+  }
   for (const Case& c : cases) {
     InputFile file;
-    EXPECT_EQ(file.open(c.path), c.expected) << c.path;
+    Status opened = file.open(c.path, c.owners);
+    EXPECT_EQ(opened.kind(), c.kind) << c.path;
+    EXPECT_EQ(opened.message(), c.words.empty() ? "" : c.path + ": " + c.words) << c.path;
+    EXPECT_EQ(file.status().kind(), c.kind) << c.path;
   }
   InputFile file;
-  ASSERT_EQ(file.open(tree.path("A.CTL")), InputFile::Open::kOk);
+  ASSERT_TRUE(file.open(tree.path("A.CTL")).ok());
   char buffer[8];
   EXPECT_EQ(file.read_some(buffer), 3u);
   EXPECT_EQ(std::string(buffer, 3), std::string("a\0b", 3));
   EXPECT_EQ(file.read_some(buffer), 0u);
+  EXPECT_TRUE(file.status().ok());
 }
 
 }  // namespace

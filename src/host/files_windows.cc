@@ -101,12 +101,11 @@ std::string system_error_text(unsigned long code) {
   return out.empty() ? "error " + std::to_string(code) : out;
 }
 
-InputFile::Open InputFile::open(const std::string& path, Owners) {
+Status InputFile::open(const std::string& path, Owners) {
   path_ = shown_host_path(absolute_host_path(path));
-  problem_ = Problem::kOther;
-  auto fail = [&](const std::string& text, Open outcome = Open::kCannotOpen) {
-    failure_ = path_ + ": " + text;
-    return outcome;
+  auto fail = [&](Status::Kind kind, const std::string& text) {
+    status_ = Status(kind, path_ + ": " + text);
+    return status_;
   };
   // Shared for reading and writing: the BBS may have the file open.
   HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
@@ -114,34 +113,33 @@ InputFile::Open InputFile::open(const std::string& path, Owners) {
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
+    Status::Kind kind = Status::Kind::kOpenError;
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      problem_ = Problem::kNotFound;
+      kind = Status::Kind::kNotFound;
     } else if (error == ERROR_ACCESS_DENIED) {
-      problem_ = Problem::kDenied;
+      kind = Status::Kind::kPermissionDenied;
     }
-    return fail(system_error_text(error));
+    return fail(kind, system_error_text(error));
   }
   // NUL, CON, COM1, pipes: never a regular file.
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
-    problem_ = Problem::kNotRegular;
-    return fail("a device or pipe, not a regular file");
+    return fail(Status::Kind::kNotARegularFile, "a device or pipe, not a regular file");
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info)) {
     DWORD error = GetLastError();
     CloseHandle(h);
-    return fail(system_error_text(error));
+    return fail(Status::Kind::kOpenError, system_error_text(error));
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     CloseHandle(h);
-    problem_ = Problem::kNotRegular;
-    return fail("Is a directory", Open::kDirectory);
+    return fail(Status::Kind::kIsADirectory, "Is a directory");
   }
   handle_ = reinterpret_cast<std::intptr_t>(h);
   size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  problem_ = Problem::kNone;
-  return Open::kOk;
+  status_ = Status();
+  return status_;
 }
 
 // No judge makes one here: a run is never judged on this host.
@@ -149,17 +147,19 @@ struct JudgedFile {
   std::string path;
 };
 
-InputFile::Open InputFile::open(const JudgedFile& judged, const std::string& shown) {
+Status InputFile::open(const JudgedFile& judged, const std::string& shown) {
   return open(shown.empty() ? judged.path : shown);
 }
 
 std::optional<std::size_t> InputFile::read_some(std::span<char> buffer) {
-  if (handle_ == -1) return std::nullopt;
+  if (handle_ == -1) {
+    if (status_.ok()) status_ = Status(Status::Kind::kReadError, {});
+    return std::nullopt;
+  }
   DWORD want = buffer.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(buffer.size());
   DWORD got = 0;
   if (!ReadFile(as_handle(handle_), buffer.data(), want, &got, nullptr)) {
-    failure_ = path_ + ": " + system_error_text(GetLastError());
-    problem_ = Problem::kOther;
+    status_ = Status(Status::Kind::kReadError, path_ + ": " + system_error_text(GetLastError()));
     return std::nullopt;
   }
   return static_cast<std::size_t>(got);

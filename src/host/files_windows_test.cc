@@ -86,10 +86,14 @@ TEST(InputFile, DevicesAndFoldersAreNoInput) {
   tree.file("A.CTL", "abc");
   tree.dir("DIR");
   InputFile ok, device, folder, missing;
-  EXPECT_EQ(ok.open(tree.path("A.CTL")), InputFile::Open::kOk);
-  EXPECT_EQ(device.open("NUL"), InputFile::Open::kCannotOpen);
-  EXPECT_EQ(folder.open(tree.path("DIR")), InputFile::Open::kDirectory);
-  EXPECT_EQ(missing.open(tree.path("NONE")), InputFile::Open::kCannotOpen);
+  EXPECT_TRUE(ok.open(tree.path("A.CTL")).ok());
+  EXPECT_EQ(device.open("NUL").kind(), Status::Kind::kNotARegularFile);
+  EXPECT_TRUE(device.status().message().ends_with(": a device or pipe, not a regular file"))
+      << device.status().message();
+  EXPECT_EQ(folder.open(tree.path("DIR")).kind(), Status::Kind::kIsADirectory);
+  EXPECT_TRUE(folder.status().message().ends_with("DIR: Is a directory"))
+      << folder.status().message();
+  EXPECT_EQ(missing.open(tree.path("NONE")).kind(), Status::Kind::kNotFound);
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ TEST(HostText, ShownInCodePage437) {
   // A failure's reason names the file in the same code page.
   testing::TempTree tree;
   InputFile file;
-  EXPECT_EQ(file.open(tree.path("Caf\xc3\xa9\xe2\x82\xac.DAT")), InputFile::Open::kCannotOpen);
-  EXPECT_NE(file.failure().find("Caf\x82?.DAT: "), std::string::npos) << file.failure();
+  Status opened = file.open(tree.path("Caf\xc3\xa9\xe2\x82\xac.DAT"));
+  EXPECT_EQ(opened.kind(), Status::Kind::kNotFound);
+  EXPECT_NE(opened.message().find("Caf\x82?.DAT: "), std::string::npos) << opened.message();
 }
 
 // A DOSBox configuration is read as DOSBox on Windows reads it: UTF-8 when
@@ -122,7 +123,7 @@ TEST(LongPaths, BulletinInADeepFolder) {
   }
   EXPECT_EQ(size, 10u);
   InputFile in;
-  EXPECT_EQ(in.open(folder + "\\FILES.ASC"), InputFile::Open::kOk);
+  EXPECT_TRUE(in.open(folder + "\\FILES.ASC").ok());
 }
 
 TEST(ReplaceFile, DeviceNamesAndFoldersAreNoBulletin) {

@@ -18,34 +18,41 @@ TEST(WalkPath, EachFailureHasItsKindAndWords) {
   tree.file("a/FILE");
   tree.symlink("loop2", "a/loop1");
   tree.symlink("loop1", "a/loop2");
-  tree.dir("a/real");
-  tree.symlink("real", "a/theirs");
-  ASSERT_EQ(::lchown(tree.path("a/theirs").c_str(), 4321, 4321), 0) << "the tests run as root";
-  WalkRules own_links;
-  own_links.links = LinkRule::kOwnOrRoot;
   struct Case {
     const char* path;
-    WalkRules rules;
     Status::Kind kind;
     const char* words;
   };
   const Case cases[] = {
-      {"a/NONE/X", {}, Status::Kind::kNotFound, "No such file or directory"},
-      {"a/FILE/X", {}, Status::Kind::kNotADirectory, "Not a directory"},
-      {"a/loop1/X", {}, Status::Kind::kOpenError, "Too many levels of symbolic links"},
-      {"a/theirs/X", own_links, Status::Kind::kForeign,
-       "a symbolic link on the way belongs to another user"},
+      {"a/NONE/X", Status::Kind::kNotFound, "No such file or directory"},
+      {"a/FILE/X", Status::Kind::kNotADirectory, "Not a directory"},
+      {"a/loop1/X", Status::Kind::kOpenError, "Too many levels of symbolic links"},
   };
   for (const Case& c : cases) {
-    Walked walked = walk_path(tree.path(c.path), c.rules);
+    Walked walked = walk_path(tree.path(c.path), {});
     EXPECT_EQ(walked.status.kind(), c.kind) << c.path;
     EXPECT_EQ(walked.status.reason(), c.words) << c.path;
   }
-  // Neither a missing last name nor another user's link at the end is a
-  // failure: the caller judges what the walk ended at.
+  // A missing last name is no failure: the caller judges what the walk
+  // ended at.
   Walked missing = walk_path(tree.path("a/NONE"), {});
   EXPECT_TRUE(missing.status.ok());
   EXPECT_FALSE(missing.last);
+}
+
+// Another user's link on the way stops a walk that follows only the
+// process's own and root's; at the end, the caller is told and judges it.
+TEST(WalkPath, AnotherUsersLinkOnTheWay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  testing::TempTree tree;
+  tree.dir("a/real");
+  tree.symlink("real", "a/theirs");
+  ASSERT_EQ(::lchown(tree.path("a/theirs").c_str(), 4321, 4321), 0);
+  WalkRules own_links;
+  own_links.links = LinkRule::kOwnOrRoot;
+  Walked stopped = walk_path(tree.path("a/theirs/X"), own_links);
+  EXPECT_EQ(stopped.status.kind(), Status::Kind::kForeign);
+  EXPECT_EQ(stopped.status.reason(), "a symbolic link on the way belongs to another user");
   Walked refused = walk_path(tree.path("a/theirs"), own_links);
   EXPECT_TRUE(refused.status.ok());
   EXPECT_TRUE(refused.link_refused);

@@ -121,17 +121,16 @@ std::string read_dosbox_config(const std::string& host_path, const InputVerdict&
                                const std::optional<std::string>& home, DosboxConfig& config) {
   if (verdict.refused) return *verdict.refused;
   InputFile file;
-  InputFile::Open opened = verdict.judged ? file.open(*verdict.judged) : file.open(host_path);
-  if (opened != InputFile::Open::kOk) {
-    return file.failure().empty() ? shown_host_path(host_path) + ": Is a directory"
-                                  : file.failure();
+  if (Status opened = verdict.judged ? file.open(*verdict.judged) : file.open(host_path);
+      !opened.ok()) {
+    return opened.reason();
   }
   constexpr std::size_t kLargest = 16u << 20;  // no configuration file is near this
   std::string text;
   char buffer[65536];
   for (;;) {
     std::optional<std::size_t> n = file.read_some(buffer);
-    if (!n) return file.failure();
+    if (!n) return file.status().reason();
     if (*n == 0) break;
     text.append(buffer, *n);
     if (text.size() > kLargest) {
