@@ -4,7 +4,9 @@
   check_json.py --talvenor BIN --make-filecfg BIN [--schema FILE] demo|unreachable|newfiles
 
 demo: the demo board (examples/demo, built by examples/make-demo.sh), whose
-record must also be docs/bulletin-record.example.json byte for byte;
+record must also be docs/bulletin-record.example.json byte for byte, and
+whose new files must be the same when the demo is built and run at the
+current time, as a newcomer runs it;
 unreachable: a board with an area on an unmapped drive and one whose
 directory is missing; newfiles: a small board with NEWFILES. Besides the
 schema (the subset of JSON Schema that it uses, in Python's standard
@@ -91,14 +93,32 @@ def check_new_files(record, txt, errors):
         errors.append("total_files %d, areas %d" % (record["new_files"]["total_files"], total))
 
 
-def make_board(kind, root, make_filecfg):
+def new_file_names(record):
+    return [(a["number"], f["name"]) for a in record.get("new_files", {}).get("areas", [])
+            for f in a["files"]]
+
+
+def run_env(root, epoch=EPOCH):
+    """The environment of a run on the board in `root`; without
+    SOURCE_DATE_EPOCH when `epoch` is None."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "QUICK": "C:\\QBBS",
+           "TALVENOR_DRIVE_C": os.path.join(root, "c")}
+    if epoch is not None:
+        env["SOURCE_DATE_EPOCH"] = epoch
+    return env
+
+
+def make_board(kind, root, make_filecfg, epoch=EPOCH):
     c = os.path.join(root, "c")
     qbbs = os.path.join(c, "qbbs")
     if kind == "demo":
         # The shipped demo, as the README's demo command builds it, its
-        # files dated relative to the run's instant.
+        # files dated relative to the run's instant (now, with no epoch).
+        env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+        if epoch is not None:
+            env["SOURCE_DATE_EPOCH"] = epoch
         subprocess.run(["bash", os.path.join(SOURCE, "examples", "make-demo.sh"), make_filecfg,
-                        root], check=True, env=dict(os.environ, SOURCE_DATE_EPOCH=EPOCH))
+                        root], check=True, env=env)
         return qbbs
     os.makedirs(os.path.join(qbbs, "txt"))
     if kind == "newfiles":
@@ -148,10 +168,7 @@ def main():
     root = tempfile.mkdtemp(prefix="talvenor-json-")
     try:
         qbbs = make_board(o.board, root, os.path.abspath(o.make_filecfg))
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC",
-               "SOURCE_DATE_EPOCH": EPOCH, "QUICK": "C:\\QBBS",
-               "TALVENOR_DRIVE_C": os.path.join(root, "c")}
-        run = subprocess.run([os.path.abspath(o.talvenor)], cwd=qbbs, env=env,
+        run = subprocess.run([os.path.abspath(o.talvenor)], cwd=qbbs, env=run_env(root),
                              capture_output=True, timeout=60)
         if run.returncode != 0:
             sys.exit("talvenor: exit code %d, %r" % (run.returncode, run.stdout))
@@ -185,6 +202,17 @@ def main():
             if written != open(EXAMPLE, "rb").read():
                 errors.append("the demo's record is not %s (docs/render-demo.sh writes it "
                               "anew)" % os.path.relpath(EXAMPLE, SOURCE))
+            # A newcomer runs the demo at the current time: the same uploads
+            # are new then.
+            later = os.path.join(root, "now")
+            later_qbbs = make_board("demo", later, os.path.abspath(o.make_filecfg), epoch=None)
+            subprocess.run([os.path.abspath(o.talvenor), "--quiet"], cwd=later_qbbs,
+                           env=run_env(later, epoch=None), capture_output=True, check=True,
+                           timeout=60)
+            now = json.load(open(os.path.join(later_qbbs, "txt", "FILES.JSON"), encoding="utf-8"))
+            if new_file_names(now) != new_file_names(record):
+                errors.append("the demo run at the current time lists the new files %s, at %s "
+                              "%s" % (new_file_names(now), EPOCH, new_file_names(record)))
         if o.board == "unreachable":
             if record["title"] != "Caf\u00e9 <b>&":
                 errors.append("title %r" % record["title"])
