@@ -84,10 +84,16 @@ StageResult wait_for_bulletin_files(const RunSettings& settings, const EnvLookup
 
 StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,
                                 const EnvLookup& env, FileWriter& writer) {
+  return write_bulletin_file(
+      dos_name, [&contents](Output& out) { out.write(contents); }, env, writer);
+}
+
+StageResult write_bulletin_file(const std::string& dos_name, const FileComposer& compose,
+                                const EnvLookup& env, FileWriter& writer) {
   Status result;
   OutputPlace place = place_output(dos_name, env);
   if (place.host) {
-    result = writer.replace(*place.host, contents);
+    result = writer.replace(*place.host, compose);
   } else if (place.names_no_file) {
     result = Status::open_error(dos_name + " names no file (an empty name, or a wildcard in it)");
   } else {

@@ -73,5 +73,9 @@ StageResult wait_for_bulletin_files(const RunSettings& settings, const EnvLookup
 // Writes a composed bulletin to `dos_name` through the DOS path layer.
 StageResult write_bulletin_file(const std::string& dos_name, const std::string& contents,
                                 const EnvLookup& env, FileWriter& writer);
+// The same for a bulletin composed while it is written (FileWriter's
+// streamed replace): the same messages, the same old file kept on failure.
+StageResult write_bulletin_file(const std::string& dos_name, const FileComposer& compose,
+                                const EnvLookup& env, FileWriter& writer);
 
 }  // namespace talvenor::bulletin_parts

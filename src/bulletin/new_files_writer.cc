@@ -17,6 +17,7 @@
 #include "bulletin/number_format.h"
 #include "common/run_instant.h"
 #include "dos/ascii.h"
+#include "dos/output.h"
 #include "dos/shown_text.h"
 #include "host/files.h"
 #include "host/host_path.h"
@@ -223,30 +224,44 @@ std::vector<ColouredLine> new_files_lines(const BulletinData& data, bool ansi) {
   return out;
 }
 
-std::string compose_plain_new_files(const BulletinData& data) {
-  std::string out;
-  out.reserve(expected_size(data, kLineWidth + 2));
+void write_plain_new_files(const BulletinData& data, Output& out) {
+  std::string text;
   each_new_files_line(data, false, [&](const ColouredLine& line) {
-    for (const ColouredSegment& segment : line.segments) out += segment.text;
-    out += "\r\n";
+    text.clear();
+    for (const ColouredSegment& segment : line.segments) text += segment.text;
+    text += "\r\n";
+    out.write(text);
   });
-  return out;
+}
+
+void write_ansi_new_files(const BulletinData& data, Output& out) {
+  std::string text;
+  each_new_files_line(data, true, [&](const ColouredLine& line) {
+    text.clear();
+    for (const ColouredSegment& segment : line.segments) {
+      text += colour_of(data.settings, segment.colour).sgr;
+      text += segment.text;
+    }
+    text += kReset;
+    text += "\r\n";
+    out.write(text);
+  });
+}
+
+std::string compose_plain_new_files(const BulletinData& data) {
+  StringOutput out;
+  out.text.reserve(expected_size(data, kLineWidth + 2));
+  write_plain_new_files(data, out);
+  return std::move(out.text);
 }
 
 std::string compose_ansi_new_files(const BulletinData& data) {
-  std::string out;
+  StringOutput out;
   // Four colours of default width, the reset and the line end beside the
   // 79 columns.
-  out.reserve(expected_size(data, kLineWidth + std::size_t{4 * 10 + 6}));
-  each_new_files_line(data, true, [&](const ColouredLine& line) {
-    for (const ColouredSegment& segment : line.segments) {
-      out += colour_of(data.settings, segment.colour).sgr;
-      out += segment.text;
-    }
-    out += kReset;
-    out += "\r\n";
-  });
-  return out;
+  out.text.reserve(expected_size(data, kLineWidth + std::size_t{4 * 10 + 6}));
+  write_ansi_new_files(data, out);
+  return std::move(out.text);
 }
 
 std::optional<std::string> new_files_conflict(const std::string& dos_name,

@@ -9,6 +9,7 @@
 #include "bulletin/bulletin.h"
 #include "common/exit_code.h"
 #include "dos/environment.h"
+#include "dos/output.h"
 #include "host/file_replace.h"
 
 namespace talvenor {
@@ -18,6 +19,10 @@ namespace talvenor {
 // bulletin's margins and no filling.
 std::vector<ColouredLine> new_files_lines(const BulletinData& data, bool ansi);
 
+// The plain and the ANSI file, written into `out` a line at a time (what
+// the run writes with), or composed whole.
+void write_plain_new_files(const BulletinData& data, Output& out);
+void write_ansi_new_files(const BulletinData& data, Output& out);
 std::string compose_plain_new_files(const BulletinData& data);
 std::string compose_ansi_new_files(const BulletinData& data);
 

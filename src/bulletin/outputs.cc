@@ -19,8 +19,11 @@ constexpr std::array kOutputFiles = {
     OutputFile{"PATH", &RunSettings::bulletin_path, ".ASC", false, compose_plain_bulletin},
     OutputFile{"PATH", &RunSettings::bulletin_path, ".ANS", false, compose_ansi_bulletin},
     // The new-files pair, with NEWFILES, right after the main pair.
-    OutputFile{"NEWPATH", &RunSettings::new_path, ".ASC", true, compose_plain_new_files},
-    OutputFile{"NEWPATH", &RunSettings::new_path, ".ANS", true, compose_ansi_new_files},
+    // Their files may be many megabytes: written as they are composed.
+    OutputFile{"NEWPATH", &RunSettings::new_path, ".ASC", true, compose_plain_new_files,
+               write_plain_new_files},
+    OutputFile{"NEWPATH", &RunSettings::new_path, ".ANS", true, compose_ansi_new_files,
+               write_ansi_new_files},
     OutputFile{"HTMLPATH", &RunSettings::html_path, "", true, compose_html_page},
     OutputFile{"JSONPATH", &RunSettings::json_path, "", true, compose_json_record},
 };
@@ -44,6 +47,10 @@ StageResult write_output(const OutputFile& output, const BulletinData& data, con
       return Fatal{ExitCode::kFile, Route::kStdout, "Open error on " + shown_text(*name) + ".\n",
                    *conflict};
     }
+  }
+  if (output.stream != nullptr) {
+    return bulletin_parts::write_bulletin_file(
+        *name, [&](Output& out) { output.stream(data, out); }, env, writer);
   }
   return bulletin_parts::write_bulletin_file(*name, output.compose(data), env, writer);
 }

@@ -12,6 +12,7 @@
 #include "common/exit_code.h"
 #include "control/run_settings.h"
 #include "dos/environment.h"
+#include "dos/output.h"
 #include "host/file_replace.h"
 
 namespace talvenor {
@@ -22,6 +23,9 @@ struct OutputFile {
   std::string_view extension;         // what follows the value in the file's name
   bool when_set;                      // written only where the setting has a value
   std::string (*compose)(const BulletinData&);
+  // Where set, what the run writes with instead: the same bytes as
+  // `compose`, handed to the file as they are composed (a large file).
+  void (*stream)(const BulletinData&, Output&) = nullptr;
 };
 
 std::span<const OutputFile> output_files();

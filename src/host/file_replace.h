@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/output.h"
 #include "host/status.h"
 
 namespace talvenor {
@@ -35,6 +37,10 @@ inline constexpr std::string_view kLockFileName = ".talvenor-lock";
 
 // The prefix of the temporary files a replacement makes.
 inline constexpr std::string_view kTemporaryPrefix = ".talvenor-tmp-";
+
+// Composes a file's bytes into `out`, a piece at a time; the same bytes
+// every time it is called.
+using FileComposer = std::function<void(Output& out)>;
 
 // Writes a run's files one after another. Each file is written to a
 // temporary file in its folder, flushed, renamed over the old file, and the
@@ -85,6 +91,13 @@ class FileWriter {
   // The message of a failure says why, where that is worth telling
   // ("locked by another run").
   Status replace(const std::string& path, std::string_view contents);
+  // The same for a file composed while it is written: its bytes go to the
+  // temporary file as they come, so that a large file is never held whole.
+  // `compose` runs once the folder is locked, and again with a fresh
+  // temporary where a file system has no anonymous ones. A write that
+  // fails part way is a kWriteError like any other: the temporary goes,
+  // the old file stays as it was.
+  Status replace(const std::string& path, const FileComposer& compose);
 
   // Before the first file of a set is replaced: waits, at most `lock_wait`
   // by a monotonic clock, until no other program holds any of `paths` open

@@ -193,9 +193,59 @@ void flush_folder(int folder) {
   if (readable.valid()) ::fsync(readable.get());
 }
 
+// The bytes of a file being composed, written to its descriptor in pieces
+// of 64 KiB. After a failed write the rest is dropped and the failure kept
+// for finish().
+class DescriptorOutput final : public Output {
+ public:
+  explicit DescriptorOutput(int fd) : fd_(fd) { buffer_.reserve(kPiece); }
+  void write(std::string_view bytes) override {
+    if (failed_) return;
+    if (buffer_.size() + bytes.size() > kPiece) {
+      flush();
+      if (bytes.size() >= kPiece) {
+        if (!failed_ && !write_all(fd_, bytes)) failed(errno);
+        return;
+      }
+    }
+    buffer_.append(bytes);
+  }
+  // Writes what is left: true when every write succeeded, else false with
+  // errno the first failure's.
+  bool finish() {
+    flush();
+    if (failed_) errno = errno_;
+    return !failed_;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{64} << 10;
+  void flush() {
+    if (!failed_ && !buffer_.empty() && !write_all(fd_, buffer_)) failed(errno);
+    buffer_.clear();
+  }
+  void failed(int error) {
+    failed_ = true;
+    errno_ = error;
+  }
+  int fd_;
+  std::string buffer_;
+  bool failed_ = false;
+  int errno_ = 0;
+};
+
+// Sets the new file's permissions and writes what `compose` gives to it,
+// flushed to the disk; false with errno set when a step fails.
+bool write_contents(int fd, const std::optional<struct stat>& old, const FileComposer& compose) {
+  if (!set_permissions(fd, old)) return false;
+  DescriptorOutput out(fd);
+  compose(out);
+  return out.finish() && ::fsync(fd) == 0;
+}
+
 // One attempt: the result, or nullopt when an anonymous temporary could not
 // be named and a named one should be tried instead.
-std::optional<Status> write_and_rename(const Target& target, std::string_view contents,
+std::optional<Status> write_and_rename(const Target& target, const FileComposer& compose,
                                        bool anonymous) {
   int folder = target.folder.get();
   std::optional<struct stat> old;
@@ -213,7 +263,15 @@ std::optional<Status> write_and_rename(const Target& target, std::string_view co
     fd = create_named_temporary(folder, temp);
     if (fd < 0) return open_error(target.path + ": " + error_text(errno));
   }
-  bool ok = set_permissions(fd, old) && write_all(fd, contents) && ::fsync(fd) == 0;
+  bool ok;
+  try {
+    ok = write_contents(fd, old, compose);
+  } catch (...) {
+    // Composing ran out of memory: nothing of it is left behind.
+    ::close(fd);
+    if (!temp.empty()) discard(folder, temp);
+    throw;
+  }
   int write_errno = ok ? 0 : errno;
   if (ok && anonymous) {
     temp = name_anonymous_file(fd, folder);
@@ -337,6 +395,10 @@ FileWriter::FileWriter(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wa
 FileWriter::~FileWriter() = default;  // closing the lock file releases the lock
 
 Status FileWriter::replace(const std::string& path, std::string_view contents) {
+  return replace(path, [contents](Output& out) { out.write(contents); });
+}
+
+Status FileWriter::replace(const std::string& path, const FileComposer& compose) {
   std::string reason;
   std::optional<Target> target = reach_target(path, reason);
   if (!target) return open_error(reason);
@@ -373,10 +435,10 @@ Status FileWriter::replace(const std::string& path, std::string_view contents) {
   }
   // An anonymous temporary leaves nothing behind even when the process is
   // killed outright; file systems without them get a named one.
-  if (std::optional<Status> result = write_and_rename(*target, contents, true)) {
+  if (std::optional<Status> result = write_and_rename(*target, compose, true)) {
     return *result;
   }
-  return *write_and_rename(*target, contents, false);
+  return *write_and_rename(*target, compose, false);
 }
 
 // A rename replaces a file whoever has it open: nothing to wait for.

@@ -116,7 +116,54 @@ bool wait_while(Still still, ULONGLONG deadline) {
   return true;
 }
 
-Status replace_one(const std::string& path, std::string_view contents,
+// The bytes of a file being composed, written to its handle in pieces of
+// 64 KiB. After a failed write the rest is dropped and the failure kept
+// for finish().
+class HandleOutput final : public Output {
+ public:
+  explicit HandleOutput(HANDLE h) : h_(h) { buffer_.reserve(kPiece); }
+  void write(std::string_view bytes) override {
+    if (failed_) return;
+    if (buffer_.size() + bytes.size() > kPiece) {
+      flush();
+      if (bytes.size() >= kPiece) {
+        if (!failed_ && !write_all(h_, bytes)) failed(GetLastError());
+        return;
+      }
+    }
+    buffer_.append(bytes);
+  }
+  // Writes what is left: true when every write succeeded, else false with
+  // the first failure's error as the last error.
+  bool finish() {
+    flush();
+    if (failed_) SetLastError(error_);
+    return !failed_;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{64} << 10;
+  void flush() {
+    if (!failed_ && !buffer_.empty() && !write_all(h_, buffer_)) failed(GetLastError());
+    buffer_.clear();
+  }
+  void failed(DWORD error) {
+    failed_ = true;
+    error_ = error;
+  }
+  HANDLE h_;
+  std::string buffer_;
+  bool failed_ = false;
+  DWORD error_ = 0;
+};
+
+bool write_contents(HANDLE h, const FileComposer& compose) {
+  HandleOutput out(h);
+  compose(out);
+  return out.finish() && FlushFileBuffers(h);
+}
+
+Status replace_one(const std::string& path, const FileComposer& compose,
                    std::chrono::milliseconds held_wait) {
   std::wstring target = wide_path(path);
   const std::string shown = shown_host_path(absolute_host_path(path));
@@ -149,7 +196,15 @@ Status replace_one(const std::string& path, std::string_view contents,
     }
   }
   if (h == INVALID_HANDLE_VALUE) return open_error("no temporary file could be made");
-  bool ok = write_all(h, contents) && FlushFileBuffers(h);
+  bool ok;
+  try {
+    ok = write_contents(h, compose);
+  } catch (...) {
+    // Composing ran out of memory: nothing of it is left behind.
+    CloseHandle(h);
+    discard(temp);
+    throw;
+  }
   DWORD write_error = ok ? 0 : GetLastError();
   if (!CloseHandle(h) && ok) {
     ok = false;
@@ -242,6 +297,10 @@ FileWriter::FileWriter(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wa
 FileWriter::~FileWriter() = default;
 
 Status FileWriter::replace(const std::string& path, std::string_view contents) {
+  return replace(path, [contents](Output& out) { out.write(contents); });
+}
+
+Status FileWriter::replace(const std::string& path, const FileComposer& compose) {
   std::wstring folder = directory_of_wide(wide_path(path));
   if (!held_ ||
       CompareStringOrdinal(held_->folder.c_str(), -1, folder.c_str(), -1, TRUE) != CSTR_EQUAL) {
@@ -270,7 +329,7 @@ Status FileWriter::replace(const std::string& path, std::string_view contents) {
     }
     held_ = std::move(held);
   }
-  return replace_one(path, contents, lock_wait_);
+  return replace_one(path, compose, lock_wait_);
 }
 
 std::optional<HeldFile> FileWriter::wait_until_replaceable(const std::vector<std::string>& paths) {
