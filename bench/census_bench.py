@@ -40,9 +40,11 @@ More rounds, each chosen by its option (--only NAME skips the local trees):
                  wait per call and the workers; --sweep-plot draws them
   --new-files D  NEWFILES D against the same run without it, side by side:
                  --areas x the last of --files files, each area with a
-                 FILES.BBS of all its files, modified over the last 14 days
-                 (so NEWFILES 7 finds half of them); warm, and through
-                 bench/latency_fs with --share-latency
+                 FILES.BBS of all its files, on two boards: modified over
+                 the last 14 days (NEWFILES 7 finds half of them) and over
+                 the last year (about 2 %); warm, and through
+                 bench/latency_fs with --share-latency on boards of
+                 --new-files-share-files files per area
 All but the local trees need root (FUSE mounts, sshd).
 """
 
@@ -637,9 +639,17 @@ def big_parent_rows(o, talvenor, make_filecfg, env, lines):
         print(lines[-1])
 
 
-def new_files_tree(root, areas, files, make_filecfg):
+# The boards of the new-files round: (label, days over which the files'
+# times are spread). Over 14 days NEWFILES 7 finds half of them (a stress
+# board: every area shows its 1,000 newest); over the year before the
+# instant, as on a board that has been running, it finds about 2 %.
+NEW_FILES_BOARDS = [("half new (14 days)", 14), ("a year (365 days)", 365)]
+
+
+def new_files_tree(root, areas, files, make_filecfg, spread_days=14):
     """The board of the new-files round: every file in its area's FILES.BBS,
-    times spread over the 14 days before the instant (its stamp file)."""
+    times spread evenly over the `spread_days` days before the instant (its
+    stamp file)."""
     stamp = os.path.join(root, "done-%d-%d" % (areas, files))
     if os.path.exists(stamp):
         with open(stamp) as f:
@@ -660,7 +670,7 @@ def new_files_tree(root, areas, files, make_filecfg):
                 fd = os.open(path, os.O_CREAT | os.O_WRONLY, 0o644)
                 os.ftruncate(fd, 1000 + (i * 7919) % 500000)
                 os.close(fd)
-                when = instant - (i * 14 * 86400) // files
+                when = instant - (i * spread_days * 86400) // files
                 os.utime(path, (when, when))
                 # A long name has no line: a list names files by 8.3 names.
                 if i % 3:
@@ -668,7 +678,8 @@ def new_files_tree(root, areas, files, make_filecfg):
                         name, i % 50, i, ext))
                 if i % 4 == 0:
                     listing.write("                             | and a second line\r\n")
-        os.utime(os.path.join(d, "FILES.BBS"), (instant - 30 * 86400, instant - 30 * 86400))
+        old = instant - (spread_days + 16) * 86400
+        os.utime(os.path.join(d, "FILES.BBS"), (old, old))
     with open(os.path.join(root, "areas.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
     os.makedirs(os.path.join(root, "run"))
@@ -682,54 +693,61 @@ def new_files_tree(root, areas, files, make_filecfg):
 
 
 def new_files_rows(o, talvenor, make_filecfg, env, lines):
-    """NEWFILES against the same run without it, in the same rounds."""
+    """NEWFILES against the same run without it, in the same rounds, on
+    each board of NEW_FILES_BOARDS: warm at the default workers and one,
+    and through latency_fs (--share-latency) on a board of
+    --new-files-share-files files per area."""
     files = int(o.files.split(",")[-1])
-    root = os.path.join(o.dir, "new-files-%d" % files)
-    t0 = time.perf_counter()
-    instant = new_files_tree(root, o.areas, files, make_filecfg)
-    print("new-files tree %d x %d ready in %.1f s" % (o.areas, files, time.perf_counter() - t0))
-    run_dir = os.path.join(root, "run")
-    with open(os.path.join(run_dir, "NEW.CTL"), "w") as f:
-        f.write("PATH OUT\nFILESPECS " + " ".join(THIRTY) + "\nNEWFILES %d\n" % o.new_files)
-    places = [("local disk, warm", root, None)]
-    if o.share_latency:
-        for us in [int(x) for x in o.share_latency.split(",")]:
-            places.append(("latency_fs, %d µs a call" % us, root, us))
     lines.append("")
-    lines.append("### NEWFILES %d on %d x %d files, each area with a FILES.BBS" % (
-        o.new_files, o.areas, files))
+    lines.append("### NEWFILES %d, each area with a FILES.BBS of its files" % o.new_files)
     lines.append("")
-    lines.append("| storage | workers | without | with NEWFILES | with / without "
+    lines.append("| board | storage | workers | without | with NEWFILES | with / without "
                  "| peak RSS without | peak RSS with | with / without |")
-    lines.append("|---|---|---|---|---|---|---|---|")
-    for title, tree, latency in places:
-        share = None
-        if latency is not None:
-            if os.geteuid() != 0 or not o.latency_fs:
-                print("share round: needs root and --latency-fs; skipped")
-                continue
-            share = Share(o.latency_fs, root, os.path.join(o.dir, "new-files-mount"), latency,
-                          o.serial_lookups)
-            tree = share.mount
-        try:
-            board = dict(env, QUICK=tree, TALVENOR_DRIVE_C=os.path.join(tree, "c"),
-                         SOURCE_DATE_EPOCH=str(instant))
-            for jobs in ("default", "1") if latency is None else ("default",):
-                flag = [] if jobs == "default" else ["--jobs=1"]
-                # The bulletins go to the local tree's run folder (a share
-                # is mounted read-only).
-                cmds = {"without": ([talvenor, "--quiet", "-F", "PLAIN.CTL"] + flag, run_dir),
-                        "with": ([talvenor, "--quiet", "-F", "NEW.CTL"] + flag, run_dir)}
-                measure(cmds, board, 1)
-                medians, rss = measure(cmds, board, o.rounds)
-                lines.append("| %s | %s | %.3f s | %.3f s | %.2f | %s KiB | %s KiB | %.2f |" % (
-                    title, jobs, medians["without"], medians["with"],
-                    medians["with"] / medians["without"], format(rss["without"], ","),
-                    format(rss["with"], ","), rss["with"] / max(rss["without"], 1)))
-                print(lines[-1])
-        finally:
-            if share:
-                share.close()
+    lines.append("|---|---|---|---|---|---|---|---|---|")
+    for label, spread in NEW_FILES_BOARDS:
+        places = [("local disk, warm", files, None)]
+        if o.share_latency:
+            for us in [int(x) for x in o.share_latency.split(",")]:
+                places.append(("latency_fs, %d µs a call" % us, o.new_files_share_files, us))
+        for title, n, latency in places:
+            root = os.path.join(o.dir, "new-files-%d-%dd" % (n, spread))
+            t0 = time.perf_counter()
+            instant = new_files_tree(root, o.areas, n, make_filecfg, spread)
+            print("new-files tree %d x %d over %d days ready in %.1f s" % (
+                o.areas, n, spread, time.perf_counter() - t0))
+            run_dir = os.path.join(root, "run")
+            with open(os.path.join(run_dir, "NEW.CTL"), "w") as f:
+                f.write("PATH OUT\nFILESPECS " + " ".join(THIRTY) +
+                        "\nNEWFILES %d\n" % o.new_files)
+            tree, share = root, None
+            if latency is not None:
+                if os.geteuid() != 0 or not o.latency_fs:
+                    print("share round: needs root and --latency-fs; skipped")
+                    continue
+                share = Share(o.latency_fs, root, os.path.join(o.dir, "new-files-mount"),
+                              latency, o.serial_lookups)
+                tree = share.mount
+            try:
+                board = dict(env, QUICK=tree, TALVENOR_DRIVE_C=os.path.join(tree, "c"),
+                             SOURCE_DATE_EPOCH=str(instant))
+                for jobs in ("default", "1") if latency is None else ("default",):
+                    flag = [] if jobs == "default" else ["--jobs=1"]
+                    # The bulletins go to the local tree's run folder (a
+                    # share is mounted read-only).
+                    cmds = {"without": ([talvenor, "--quiet", "-F", "PLAIN.CTL"] + flag, run_dir),
+                            "with": ([talvenor, "--quiet", "-F", "NEW.CTL"] + flag, run_dir)}
+                    measure(cmds, board, 1)
+                    medians, rss = measure(cmds, board, o.rounds)
+                    lines.append("| %s, %d x %d | %s | %s | %.3f s | %.3f s | %.2f | %s KiB "
+                                 "| %s KiB | %.2f |" % (
+                                     label, o.areas, n, title, jobs, medians["without"],
+                                     medians["with"], medians["with"] / medians["without"],
+                                     format(rss["without"], ","), format(rss["with"], ","),
+                                     rss["with"] / max(rss["without"], 1)))
+                    print(lines[-1])
+            finally:
+                if share:
+                    share.close()
 
 
 def main():
@@ -765,6 +783,8 @@ def main():
                    "--markdown file of a sweep")
     p.add_argument("--new-files", type=int,
                    help="also NEWFILES of this many days against the run without it")
+    p.add_argument("--new-files-share-files", type=int, default=2000,
+                   help="files per area of the new-files boards seen through latency_fs")
     p.add_argument("--only", choices=["share", "big-parent", "sshfs", "sweep", "new-files"],
                    help="skip the local trees of --files")
     o = p.parse_args()
