@@ -1,7 +1,8 @@
 #include "dos/cp437.h"
 
 #include <algorithm>
-#include <iterator>
+#include <array>
+#include <cstddef>
 
 namespace talvenor {
 namespace {
@@ -33,6 +34,27 @@ constexpr char16_t kLowSymbols[32] = {
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
 };
+
+// The upper half by character, for the way back: a binary search in place
+// of a walk through all 128 entries for every character converted.
+struct ByteOf {
+  char16_t unicode;
+  unsigned char byte;
+};
+
+constexpr bool by_character(const ByteOf& a, const ByteOf& b) { return a.unicode < b.unicode; }
+
+constexpr std::array<ByteOf, 128> upper_half_by_character() {
+  std::array<ByteOf, 128> table{};
+  for (std::size_t i = 0; i < 128; ++i) {
+    table[i].unicode = kUpperHalf[i];
+    table[i].byte = static_cast<unsigned char>(0x80 + i);
+  }
+  std::sort(table.begin(), table.end(), by_character);
+  return table;
+}
+
+constexpr std::array<ByteOf, 128> kUpperHalfByCharacter = upper_half_by_character();
 
 }  // namespace
 
@@ -86,10 +108,12 @@ std::string utf16_to_cp437(std::u16string_view text, char missing) {
       out += missing;
       continue;
     }
-    const char16_t* found = std::find(std::begin(kUpperHalf), std::end(kUpperHalf), c);
-    out += found == std::end(kUpperHalf)
+    const ByteOf* found = std::lower_bound(
+        kUpperHalfByCharacter.begin(), kUpperHalfByCharacter.end(), c,
+        [](const ByteOf& entry, char16_t wanted) { return entry.unicode < wanted; });
+    out += found == kUpperHalfByCharacter.end() || found->unicode != c
                ? missing
-               : static_cast<char>(0x80 + (found - std::begin(kUpperHalf)));
+               : static_cast<char>(found->byte);
   }
   return out;
 }
