@@ -24,7 +24,10 @@
 namespace talvenor::fuzzing {
 
 // One scratch file for every input, read through its name as a run reads
-// the area file; removed at exit.
+// the area file; removed at exit. It lives in memory (/dev/shm) where the
+// host has that and TMPDIR names no other place: on a disk, truncating
+// and closing the file flushes it on every input, which took most of the
+// time.
 inline std::string& scratch_path() {
   static std::string path;
   return path;
@@ -35,8 +38,10 @@ inline void remove_scratch() { ::unlink(scratch_path().c_str()); }
 inline int scratch_file() {
   static int fd = [] {
     const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-                       "/talvenor-fuzz-area-file-XXXXXX";
+    std::string folder = dir != nullptr && *dir != '\0'           ? dir
+                         : ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm"
+                                                                  : "/tmp";
+    std::string name = folder + "/talvenor-fuzz-area-file-XXXXXX";
     int made = ::mkstemp(name.data());
     if (made >= 0) {
       scratch_path() = name;
@@ -80,8 +85,8 @@ inline int fuzz_area_file(const AreaLayout& layout, const std::uint8_t* data, st
 
   int fd = scratch_file();
   FUZZ_CHECK(fd >= 0);
-  FUZZ_CHECK(::ftruncate(fd, 0) == 0);
   FUZZ_CHECK(::pwrite(fd, file.data(), file.size(), 0) == static_cast<ssize_t>(file.size()));
+  FUZZ_CHECK(::ftruncate(fd, static_cast<off_t>(file.size())) == 0);
   RunSettings settings = run_settings_from_text(control);
   StringOutput out;
   Console console(out, {.form = ConsoleForm::kPlainTerminal});
@@ -97,7 +102,8 @@ inline int fuzz_area_file(const AreaLayout& layout, const std::uint8_t* data, st
   FUZZ_CHECK(table.area_count() + table.left_out <= records);
   for (const AreaEntry& e : table.entries) {
     FUZZ_CHECK(e.description.size() == AreaEntry::kDescriptionWidth);
-    FUZZ_CHECK(e.path.size() >= 2 && e.path.back() == '\\');
+    // A directory of "\" alone (the drive's root) stays one character.
+    FUZZ_CHECK(!e.path.empty() && e.path.back() == '\\');
     FUZZ_CHECK(e.path.size() <= layout.path_room + 1);
   }
   FUZZ_CHECK(out.text.starts_with("Analyzing file areas.\r\nProcessing "));

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "areas/area_table.h"
@@ -95,12 +96,12 @@ class JsonParser {
           if (!key || !take(':')) return std::nullopt;
           std::optional<Json> item = value();
           if (!item) return std::nullopt;
-          j.keys.push_back(*key);
-          j.items.push_back(*item);
+          j.keys.push_back(std::move(*key));
+          j.items.push_back(std::move(*item));
         } while (take(','));
         if (!take('}')) return std::nullopt;
       }
-      v = j;
+      v = std::move(j);
     } else if (c == '[') {
       ++at_;
       j.kind = Json::kArray;
@@ -108,25 +109,25 @@ class JsonParser {
         do {
           std::optional<Json> item = value();
           if (!item) return std::nullopt;
-          j.items.push_back(*item);
+          j.items.push_back(std::move(*item));
         } while (take(','));
         if (!take(']')) return std::nullopt;
       }
-      v = j;
+      v = std::move(j);
     } else if (c == '"') {
       std::optional<std::string> text = string();
       if (!text) return std::nullopt;
       j.kind = Json::kString;
-      j.text = *text;
-      v = j;
+      j.text = std::move(*text);
+      v = std::move(j);
     } else if (word("true") || word("false")) {
       j.kind = Json::kBool;
-      v = j;
+      v = std::move(j);
     } else if (word("null")) {
-      v = j;
+      v = std::move(j);
     } else if (number()) {
       j.kind = Json::kNumber;
-      v = j;
+      v = std::move(j);
     }
     --depth_;
     return v;

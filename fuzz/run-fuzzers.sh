@@ -21,6 +21,19 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
       -DTALVENOR_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
+# The longest input worth making, where a longer one only repeats what a
+# shorter one does: the text conversions go character by character (a
+# character or a surrogate pair is at most 4 bytes, and 256 bytes still
+# reach libFuzzer's highest loop-count bucket), and the small-folder naming
+# target reads at most 24 lines of at most 20 bytes. Elsewhere libFuzzer's
+# own limit (4096, or the largest seed) stands.
+max_len() {
+  case $1 in
+    text_codes) echo 256 ;;
+    dosbox_names_small) echo 512 ;;
+  esac
+}
+
 status=0
 for t in "${targets[@]}"; do
   work=build-fuzz/corpus/$t
@@ -30,6 +43,7 @@ for t in "${targets[@]}"; do
   log=build-fuzz/fuzz_$t.log
   runs=()
   [ -z "${RUNS:-}" ] || runs=(-runs="$RUNS")
+  [ -z "$(max_len "$t")" ] || runs+=(-max_len="$(max_len "$t")")
   if ! nice -n "${NICE:-0}" build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" "${runs[@]}" \
       -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$t/ "$work" "fuzz/corpus/$t" \
       > "$log" 2>&1; then
