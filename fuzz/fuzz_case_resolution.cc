@@ -44,18 +44,27 @@ std::vector<std::string> components(std::string_view path) {
 struct Tree {
   std::map<std::string, std::vector<std::string>> folders{{"", {}}};
 
+  // The path with single slashes, no "." and each ".." taking out the
+  // component before it. Called for every look-up the resolver and the
+  // model make, so it keeps views into the path rather than copies.
   static std::string normal(std::string_view path) {
-    std::vector<std::string> kept;
-    for (std::string& c : components(path)) {
-      if (c == ".") continue;
+    std::vector<std::string_view> kept;
+    while (!path.empty()) {
+      std::size_t end = path.find('/');
+      std::string_view c = path.substr(0, end);
+      path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
+      if (c.empty() || c == ".") continue;
       if (c == "..") {
         if (!kept.empty()) kept.pop_back();
         continue;
       }
-      kept.push_back(std::move(c));
+      kept.push_back(c);
     }
     std::string out;
-    for (const std::string& c : kept) out += (out.empty() ? "" : "/") + c;
+    for (std::string_view c : kept) {
+      if (!out.empty()) out += '/';
+      out += c;
+    }
     return out;
   }
   void add(std::string_view path) {
