@@ -105,7 +105,10 @@ void keep_newest(std::vector<NewFile>& files, std::int64_t instant, bool all_don
                      files.end(), order);
     files.resize(kShown);
   }
-  if (all_done) std::sort(files.begin(), files.end(), order);
+  if (all_done) {
+    std::sort(files.begin(), files.end(), order);
+    files.shrink_to_fit();  // kept to the end of the run
+  }
 }
 
 // The new files of one folder while it is listed: the names DOSBox gives
@@ -136,8 +139,15 @@ class FolderNewFiles {
     found_.push_back({index, std::string(host), facts->size, t.seconds});
   }
 
-  // The folder's new files, named as DOS shows them behind `subdirectory`.
+  // The folder's new files, named as DOS shows them behind `subdirectory`:
+  // all of them counted, and those that may be among the area's shown
+  // files kept.
   void finish(const std::string& subdirectory, AreaNewFiles& area) {
+    for (const Found& f : found_) {
+      area.count = saturating_add(area.count, 1);
+      area.bytes = saturating_add(area.bytes, f.size);
+    }
+    keep_candidates();
     bool all_fit = std::all_of(found_.begin(), found_.end(),
                                [](const Found& f) { return fits_dos_name(f.host); });
     std::optional<DosboxFolderNames> dosbox;
@@ -152,11 +162,9 @@ class FolderNewFiles {
       bool fits = fits_dos_name(f.host);
       std::string dos = fits ? ascii_upper(f.host) : std::string(dosbox->dos_name(f.index));
       if (fits && dos.size() > 1 && dos.back() == '.') dos.pop_back();
-      area.count = saturating_add(area.count, 1);
-      area.bytes = saturating_add(area.bytes, f.size);
       area.files.push_back({subdirectory + dos, std::move(f.host), f.size, f.modified, {}});
     }
-    found_.clear();
+    found_ = {};
     keep_newest(area.files, query_.instant, false);
   }
 
@@ -171,6 +179,26 @@ class FolderNewFiles {
     std::uint64_t size;
     std::int64_t modified;
   };
+
+  // Drops the files that cannot be among the newest kMostShown of the
+  // folder, before they are named: those older than the kMostShown-th
+  // newest time (a time after the instant as the instant). The files of
+  // that very time stay, as the names decide among them.
+  void keep_candidates() {
+    constexpr std::size_t kShown = AreaNewFiles::kMostShown;
+    if (found_.size() <= kShown) return;
+    std::int64_t instant = query_.instant;
+    auto newer = [instant](const Found& a, const Found& b) {
+      return std::min(a.modified, instant) > std::min(b.modified, instant);
+    };
+    auto nth = found_.begin() + static_cast<std::ptrdiff_t>(kShown) - 1;
+    std::nth_element(found_.begin(), nth, found_.end(), newer);
+    std::int64_t oldest_kept = std::min(nth->modified, instant);
+    auto end = std::partition(nth + 1, found_.end(), [&](const Found& f) {
+      return std::min(f.modified, instant) >= oldest_kept;
+    });
+    found_.erase(end, found_.end());
+  }
   const NewFilesQuery& query_;
   bool own_directory_;
   std::string names_;

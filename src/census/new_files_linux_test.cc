@@ -102,5 +102,34 @@ TEST(CensusNewFiles, KeepsTheNewestThousand) {
   }
 }
 
+// Files of the 1,000th newest time are told apart by name, across an
+// area's folders, however many older files each folder drops first.
+TEST(CensusNewFiles, TiesAtTheLastShownPlaceGoByName) {
+  TempTree tree;
+  const std::int64_t tie = kInstant - 100000;
+  auto add = [&](const std::string& name, std::int64_t seconds) {
+    tree.file(name);
+    set_mtime(tree, name, seconds);
+  };
+  for (int i = 0; i < 990; ++i)
+    add("c/A/F" + std::to_string(10000 + i) + ".ZIP", kInstant - 10 * i);
+  for (int i = 0; i < 30; ++i) add("c/A/T" + std::to_string(10 + i) + ".ZIP", tie);
+  for (int i = 0; i < 50; ++i) add("c/A/O" + std::to_string(10 + i) + ".ZIP", tie - 1);
+  for (int i = 0; i < 5; ++i) add("c/A/SUB/A" + std::to_string(i) + ".ZIP", tie);
+  for (unsigned workers : {1u, 8u}) {
+    testing::Census c = census(tree, {entry(1, "A", "C:\\A\\")}, {"*.ZIP", "SUB\\*.ZIP"}, workers,
+                               NewFilesQuery{kInstant - 86400 * 7, kInstant});
+    const AreaNewFiles& area = c.tally.area_new_files[0];
+    EXPECT_EQ(area.count, 1075u);
+    ASSERT_EQ(area.files.size(), 1000u);
+    std::vector<std::string> expected = {"F10989.ZIP",  "SUB\\A0.ZIP", "SUB\\A1.ZIP", "SUB\\A2.ZIP",
+                                         "SUB\\A3.ZIP", "SUB\\A4.ZIP", "T10.ZIP",     "T11.ZIP",
+                                         "T12.ZIP",     "T13.ZIP",     "T14.ZIP"};
+    std::vector<std::string> got;
+    for (auto it = area.files.end() - 11; it != area.files.end(); ++it) got.push_back(it->name);
+    EXPECT_EQ(got, expected) << workers;
+  }
+}
+
 }  // namespace
 }  // namespace talvenor
