@@ -67,16 +67,16 @@ StageResult read_file_areas(const RunSettings& settings, const AreaFile& area_fi
   // A directory at the name opens on DOS and fails at the first read.
   RecordFile file;
   std::optional<std::string> host;
-  const std::optional<std::string>& refused = verdict.refused;
+  const Status& refusal = verdict.refusal;
   Status opened = Status::open_error();
-  if (!refused) host = resolve_dos_path(filecfg_path, env);
+  if (refusal.ok()) host = resolve_dos_path(filecfg_path, env);
   if (verdict.judged) {
     opened = file.open(*verdict.judged, host.value_or(""));
   } else if (host) {
     opened = file.open(*host);
   }
   if (!opened.ok() && opened.kind() != Status::Kind::kIsADirectory) {
-    std::string reason = refused                  ? *refused
+    std::string reason = !refusal.ok()            ? refusal.reason()
                          : verdict.judged || host ? opened.reason()
                                                   : unmapped_drive_reason(filecfg_path, env);
     return Fatal{ExitCode::kFile, Route::kConsole,

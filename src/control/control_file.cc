@@ -417,8 +417,8 @@ StageResult read_control_file(RunSettings& settings, const std::string& control_
   InputFile file;
   std::optional<std::string> host;
   std::string reason;
-  if (verdict.refused) {
-    reason = *verdict.refused;
+  if (!verdict.refusal.ok()) {
+    reason = verdict.refusal.reason();
   } else if (!(host = resolve_dos_path(control_file_name, env)) && !verdict.judged) {
     reason = unmapped_drive_reason(control_file_name, env);
   } else if (Status opened =

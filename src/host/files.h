@@ -22,7 +22,9 @@ struct JudgedFile;
 // What the judge of a run started by root says of one input: nothing (read
 // it by its name), why it may not be used, or the very file to read.
 struct InputVerdict {
-  std::optional<std::string> refused;
+  // Success, or why the run may not use the input: kForeign ("owned by A
+  // and by B") or kChangeable.
+  Status refusal;
   std::shared_ptr<const JudgedFile> judged;
 };
 

@@ -16,9 +16,10 @@ struct BoardIdentity {
   // board user's identity.
   std::optional<std::string> notice;
   // The user whose identity could not be taken ("Error: cannot run as %s."),
-  // and why ("its group 0 is a system group", the system's text).
+  // and why: a failure of kind kCannotSwitchUser ("its group 0 is a system
+  // group", the system's text).
   std::optional<std::string> failed_user;
-  std::string failure_reason;
+  Status failure;
   // For each input, in the order given: why the run may not use it ("can be
   // changed by other users"), or in a run that stays root, the very file
   // its walk ended at, which is all the run may read of it.
@@ -47,9 +48,10 @@ class BoardIdentityJudge {
   BoardIdentityJudge& operator=(const BoardIdentityJudge&) = delete;
 
   // Walks to the next input (nullopt: one that cannot be reached). When its
-  // way shows a second user besides root, the reason the run ends there
-  // ("owned by A and by B"); the run then does not read it.
-  std::optional<std::string> see(const std::optional<std::string>& host_path);
+  // way shows a second user besides root, a failure of kind kForeign that
+  // says why the run ends there ("owned by A and by B"); the run then does
+  // not read it.
+  Status see(const std::optional<std::string>& host_path);
   // After the inputs seen so far: the switch (its notice once), or the
   // verdicts (one per input seen, those of earlier calls left empty).
   BoardIdentity decide();

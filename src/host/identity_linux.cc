@@ -164,13 +164,17 @@ struct Owner {
 // systems' FIRST_GID of ordinary users' groups).
 constexpr gid_t kFirstUserGroup = 1000;
 
-// Takes `owner`'s identity for good; the reason when any step fails.
-std::optional<std::string> become(const Owner& owner) {
+// Takes `owner`'s identity for good; a failure of kCannotSwitchUser, with
+// the reason, when any step fails.
+Status become(const Owner& owner) {
   struct passwd entry;
   struct passwd* found = nullptr;
   std::vector<char> buffer(16384);
   gid_t gid = owner.gid;
-  auto failed = [] { return std::optional<std::string>(system_error_text(errno)); };
+  auto refused = [](std::string reason) {
+    return Status(Status::Kind::kCannotSwitchUser, std::move(reason));
+  };
+  auto failed = [&] { return refused(system_error_text(errno)); };
   if (::getpwuid_r(owner.uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
       found != nullptr) {
     gid = found->pw_gid;
@@ -180,7 +184,7 @@ std::optional<std::string> become(const Owner& owner) {
     // never root's or a system group, which would give the board's files
     // what only the system may read.
     if (gid < kFirstUserGroup) {
-      return "its group " + std::to_string(gid) + " is a system group";
+      return refused("its group " + std::to_string(gid) + " is a system group");
     }
     if (::setgroups(0, nullptr) != 0) return failed();
   }
@@ -189,9 +193,9 @@ std::optional<std::string> become(const Owner& owner) {
   }
   // Root must be out of reach from here on.
   if (::setuid(0) == 0 || ::geteuid() != owner.uid || ::getuid() != owner.uid) {
-    return std::string("root could be regained");
+    return refused("root could be regained");
   }
-  return std::nullopt;
+  return Status();
 }
 
 struct Seen {
@@ -209,7 +213,7 @@ struct BoardIdentityJudge::State {
   std::vector<Seen> inputs;
   std::size_t decided = 0;  // inputs that earlier decide() calls answered for
   bool ended = false;       // a conflict ended the run
-  std::string ended_by;     // that conflict's reason
+  Status ended_by;          // that conflict
 };
 
 BoardIdentityJudge::BoardIdentityJudge() : state_(new State) {}
@@ -231,11 +235,11 @@ std::optional<std::string> BoardIdentityJudge::owner_home(std::size_t index) con
   return std::nullopt;
 }
 
-std::optional<std::string> BoardIdentityJudge::see(const std::optional<std::string>& host_path) {
+Status BoardIdentityJudge::see(const std::optional<std::string>& host_path) {
   State& s = *state_;
   s.inputs.emplace_back();
-  if (!s.root || s.ended || !host_path) return std::nullopt;
-  std::optional<std::string> conflict;
+  if (!s.root || s.ended || !host_path) return Status();
+  Status conflict;
   Seen& seen = s.inputs.back();
   WalkRules rules;
   rules.links = LinkRule::kAny;
@@ -245,8 +249,9 @@ std::optional<std::string> BoardIdentityJudge::see(const std::optional<std::stri
       if (!s.switched && changeable_by_others(st, fd, shown)) seen.changeable = true;
     } else if (!s.board) {
       s.board = Owner{st.st_uid, st.st_gid, shown};
-    } else if (st.st_uid != s.board->uid && !conflict) {
-      conflict = "owned by " + user_text(s.board->uid) + " and by " + user_text(st.st_uid);
+    } else if (st.st_uid != s.board->uid && conflict.ok()) {
+      conflict = Status(Status::Kind::kForeign,
+                        "owned by " + user_text(s.board->uid) + " and by " + user_text(st.st_uid));
     }
   };
   // A name that does not exist ends its walk; the folders on its way
@@ -266,9 +271,9 @@ std::optional<std::string> BoardIdentityJudge::see(const std::optional<std::stri
   // that user's runs would read it.
   if (!s.switched) seen.judged = std::move(judged);
   // The run does not guess: it ends at this input, as root.
-  if (conflict) {
+  if (!conflict.ok()) {
     s.ended = true;
-    s.ended_by = *conflict;
+    s.ended_by = conflict;
   }
   return conflict;
 }
@@ -281,9 +286,9 @@ BoardIdentity BoardIdentityJudge::decide() {
   s.decided = s.inputs.size();
   if (!s.root || s.ended || s.switched) return identity;
   if (s.board) {
-    if (std::optional<std::string> reason = become(*s.board)) {
+    if (Status became = become(*s.board); !became.ok()) {
       identity.failed_user = user_text(s.board->uid);
-      identity.failure_reason = *reason;
+      identity.failure = std::move(became);
       s.ended = true;
       return identity;
     }
@@ -295,7 +300,7 @@ BoardIdentity BoardIdentityJudge::decide() {
   }
   for (std::size_t i = first; i < s.inputs.size(); ++i) {
     if (s.inputs[i].changeable) {
-      identity.verdicts[i].refused = "can be changed by other users";
+      identity.verdicts[i].refusal = Status(Status::Kind::kChangeable, {});
     } else {
       identity.verdicts[i].judged = std::move(s.inputs[i].judged);
     }
@@ -308,18 +313,18 @@ BoardIdentity BoardIdentityJudge::see_named(const std::optional<std::string>& ho
   BoardIdentity one;
   one.verdicts.resize(1);
   if (s.root && s.ended) {
-    one.verdicts[0].refused = s.ended_by;
+    one.verdicts[0].refusal = s.ended_by;
     return one;
   }
   // One more input, judged and decided at once: a switch now, or its own
   // verdict.
-  std::optional<std::string> conflict = see(host_path);
+  Status conflict = see(host_path);
   BoardIdentity all = decide();
   one.notice = std::move(all.notice);
   one.failed_user = std::move(all.failed_user);
-  one.failure_reason = std::move(all.failure_reason);
-  if (conflict) {
-    one.verdicts[0].refused = conflict;
+  one.failure = std::move(all.failure);
+  if (!conflict.ok()) {
+    one.verdicts[0].refusal = std::move(conflict);
   } else if (!all.verdicts.empty()) {
     one.verdicts[0] = std::move(all.verdicts.back());
   }

@@ -11,9 +11,9 @@ BoardIdentityJudge::BoardIdentityJudge() : state_(new State) {}
 
 BoardIdentityJudge::~BoardIdentityJudge() { delete state_; }
 
-std::optional<std::string> BoardIdentityJudge::see(const std::optional<std::string>&) {
+Status BoardIdentityJudge::see(const std::optional<std::string>&) {
   ++state_->seen;
-  return std::nullopt;
+  return Status();
 }
 
 BoardIdentity BoardIdentityJudge::decide() {

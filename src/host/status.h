@@ -20,6 +20,7 @@ class Status {
     kForeign,           // something on the way belongs to another user
     kChangeable,        // something on the way can be changed by other users
     kChanged,           // the name was swapped while it was being opened
+    kCannotSwitchUser,  // a run started by root cannot become the board's user
     kOutOfDescriptors,  // the process or the system has no descriptor left
     kOutOfMemory,
     kOpenError,  // could not be opened or created, for another reason
@@ -65,6 +66,8 @@ class Status {
         return "can be changed by other users";
       case Kind::kChanged:
         return "changed while it was being opened";
+      case Kind::kCannotSwitchUser:
+        return "the user's identity cannot be taken";
       case Kind::kOutOfDescriptors:
         return "too many open files";
       case Kind::kOutOfMemory:

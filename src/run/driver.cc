@@ -119,7 +119,7 @@ StampTexts stamp_texts(const RunInstant& instant) {
 // cannot be read.
 std::string read_dosbox_config(const std::string& host_path, const InputVerdict& verdict,
                                const std::optional<std::string>& home, DosboxConfig& config) {
-  if (verdict.refused) return *verdict.refused;
+  if (!verdict.refusal.ok()) return verdict.refusal.reason();
   InputFile file;
   if (Status opened = verdict.judged ? file.open(*verdict.judged) : file.open(host_path);
       !opened.ok()) {
@@ -260,8 +260,8 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   auto switched = [&](const BoardIdentity& identity) -> std::optional<ExitCode> {
     if (identity.failed_user) {
       console.warning("Error: cannot run as " + shown_text(*identity.failed_user) + ".");
-      if (!identity.failure_reason.empty()) {
-        console.warning("Reason: " + shown_text(identity.failure_reason) + ".");
+      if (!identity.failure.ok()) {
+        console.warning("Reason: " + shown_text(identity.failure.reason()) + ".");
       }
       return ExitCode::kFile;
     }
@@ -269,9 +269,9 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     return std::nullopt;
   };
   DosboxConfig dosbox;
-  std::optional<std::string> dosbox_conflict = judge.see(dosbox_file);
+  Status dosbox_conflict = judge.see(dosbox_file);
   if (dosbox_file) {
-    if (dosbox_conflict) return dosbox_failure(*dosbox_conflict);
+    if (!dosbox_conflict.ok()) return dosbox_failure(dosbox_conflict.reason());
     BoardIdentity identity = judge.decide();
     if (std::optional<ExitCode> ended = switched(identity)) return *ended;
     // `~` is the home of the file's owner in a run started by root, whose
@@ -285,15 +285,14 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   // The area file the variables choose; an AREAFILE line may name another.
   const AreaFile chained_area_file = choose_area_file(RunSettings{}, env);
   std::vector<InputVerdict> verdicts(3);
-  std::optional<std::string> conflict = judge.see(map_dos_path(control.name, env));
-  if (conflict) {
-    verdicts[1].refused = conflict;
-  } else if ((conflict = judge.see(map_dos_path(chained_area_file.dos_path, env)))) {
-    verdicts[2].refused = conflict;
+  if (Status conflict = judge.see(map_dos_path(control.name, env)); !conflict.ok()) {
+    verdicts[1].refusal = std::move(conflict);
+  } else if (conflict = judge.see(map_dos_path(chained_area_file.dos_path, env)); !conflict.ok()) {
+    verdicts[2].refusal = std::move(conflict);
   }
   BoardIdentity identity = judge.decide();
   for (std::size_t i = 1; i < verdicts.size(); ++i) {
-    if (!verdicts[i].refused && i < identity.verdicts.size()) {
+    if (i < identity.verdicts.size() && verdicts[i].refusal.ok()) {
       verdicts[i] = std::move(identity.verdicts[i]);
     }
   }
