@@ -385,6 +385,14 @@ class DescriptionMatcher : public DescriptionSink {
     described_.assign(files.size(), false);
   }
 
+  bool wants(std::string_view name) override {
+    current_.clear();
+    auto it = by_name_.find(ascii_upper(name));
+    if (it == by_name_.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(),
+                       [&](std::size_t i) { return !described_[i]; });
+  }
+
   bool file_line(std::string_view name, std::string_view first_line) override {
     current_.clear();
     auto it = by_name_.find(ascii_upper(name));

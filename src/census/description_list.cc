@@ -1,5 +1,6 @@
 #include "census/description_list.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace talvenor {
@@ -34,7 +35,22 @@ bool begins_file_line(char c) {
 
 bool DescriptionListReader::feed(std::string_view bytes) {
   if (ended_) return false;
-  for (char c : bytes) {
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end) {
+    if (state_ == State::kOther || state_ == State::kSkippedFileLine) {
+      // Nothing more of this line counts: on to its end, or a Ctrl-Z.
+      auto left = static_cast<std::size_t>(end - p);
+      const void* lf = std::memchr(p, '\n', left);
+      const char* stop = lf != nullptr ? static_cast<const char*>(lf) : end;
+      if (std::memchr(p, '\x1a', static_cast<std::size_t>(stop - p)) != nullptr) {
+        finish();
+        return false;
+      }
+      p = stop;
+      if (p == end) break;
+    }
+    char c = *p++;
     if (c == '\r') continue;
     if (c == '\x1a') {
       finish();
@@ -65,17 +81,19 @@ void DescriptionListReader::take(char c) {
       if (begins_file_line(c)) {
         name_.assign(1, c);
         state_ = State::kName;
-      } else if (is_blank(c)) {
+      } else if (is_blank(c) && taking_continuations()) {
         blanks_ = c == ' ' ? 1 : 0;
         tab_ = c == '\t';
         state_ = State::kLead;
       } else {
+        // No file line, and where the file line above takes no further
+        // continuation, no continuation line either: passed over.
         state_ = State::kOther;
       }
       return;
     case State::kName:
       if (is_blank(c)) {
-        state_ = State::kGap;
+        state_ = after_name();
       } else if (name_.size() <= kLongestText) {
         name_ += c;  // one byte past the longest marks a name too long
       }
@@ -131,29 +149,49 @@ void DescriptionListReader::take(char c) {
       if (c != ' ') add_text(c);  // the one blank after the mark goes
       state_ = State::kContinuation;
       return;
+    case State::kSkippedFileLine:
     case State::kOther:
       return;
   }
 }
 
+DescriptionListReader::State DescriptionListReader::after_name() const {
+  if (name_.size() > kLongestText || !sink_.wants(name_)) return State::kSkippedFileLine;
+  return State::kGap;
+}
+
 void DescriptionListReader::end_line() {
   ++lines_;
+  bool wanted_line = true;
   switch (state_) {
+    case State::kName:
+      // A name alone on its line.
+      wanted_line = after_name() != State::kSkippedFileLine;
+      break;
     case State::kCounter:
       text_ = counter_;
-      [[fallthrough]];
+      break;
+    case State::kSkippedFileLine:
+      wanted_line = false;
+      break;
+    default:
+      break;
+  }
+  switch (state_) {
     case State::kName:
+    case State::kCounter:
     case State::kGap:
     case State::kAfterCounter:
     case State::kText:
+    case State::kSkippedFileLine:
       ++file_lines_;
       after_file_line_ = true;
       continuations_ = 0;
-      wanted_ = name_.size() <= kLongestText && sink_.file_line(name_, finished_text(text_));
+      wanted_ = wanted_line && sink_.file_line(name_, finished_text(text_));
       break;
     case State::kMarker:
     case State::kContinuation:
-      if (after_file_line_ && wanted_ && continuations_ < kMostContinuations) {
+      if (taking_continuations()) {
         ++continuations_;
         sink_.continuation(finished_text(text_));
       }

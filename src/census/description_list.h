@@ -14,6 +14,11 @@ namespace talvenor {
 class DescriptionSink {
  public:
   virtual ~DescriptionSink() = default;
+  // Whether the file line of `name` is wanted at all; when not, its
+  // description is never put together and file_line() is not called for
+  // it (its continuations are passed over as for a file line that
+  // file_line() refused).
+  virtual bool wants(std::string_view /*name*/) { return true; }
   // A file line: its name (at most 255 bytes) and the first line of its
   // description. True when the continuation lines that follow it are
   // wanted.
@@ -36,7 +41,9 @@ class DescriptionSink {
 // file line's continuations. Each line of a description is cut at 255
 // bytes, its trailing blanks and tabs dropped, and every byte 00h-1Fh and
 // 7Fh in it becomes '?'; a name longer than 255 bytes is passed over with
-// its continuations. Memory stays the same whatever the lines' length.
+// its continuations. Memory stays the same whatever the lines' length, and
+// a line that cannot count (a comment, a file line the sink does not
+// want) is passed over to its end without a look at each byte.
 class DescriptionListReader {
  public:
   static constexpr std::size_t kLongestText = 255;
@@ -63,9 +70,16 @@ class DescriptionListReader {
     kLead,
     kMarker,
     kContinuation,
+    kSkippedFileLine,  // a file line not wanted: the rest of it counts for nothing
     kOther
   };
   void take(char c);
+  // Whether a continuation line would be handed to the sink now.
+  bool taking_continuations() const {
+    return after_file_line_ && wanted_ && continuations_ < kMostContinuations;
+  }
+  // The state after a file line's name, once it is complete.
+  State after_name() const;
   void end_line();
   void add_text(char c);
 

@@ -112,6 +112,35 @@ TEST(DescriptionListReader, GivesNoContinuationsToAnUnwantedFileLine) {
   EXPECT_EQ(reader.file_lines(), 2u);
 }
 
+// A sink that wants only some names: the lines of the others, their
+// continuations and the comments are passed over whole, and the pieces'
+// borders and a Ctrl-Z inside a line passed over change nothing.
+TEST(DescriptionListReader, PassesOverFileLinesNotWanted) {
+  struct Choosing : Collected {
+    bool wants(std::string_view name) override { return name == "B.ZIP" || name == "D.ZIP"; }
+  };
+  const std::string text =
+      "A.ZIP a [1]\r\n | for a\r\n             also for a\r\nB.ZIP [2] b\r\n | for b\r\n"
+      "; a comment\r\n | after the comment\r\nC.ZIP\r\n\t for c\r\nD.ZIP\r\n | for d\r\n"
+      "E.ZIP e\x1a\r\nB.ZIP not read\r\n";
+  for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+    Choosing sink;
+    DescriptionListReader reader(sink);
+    if (piece == 0) {
+      reader.feed(text);
+    } else {
+      for (std::size_t i = 0; i < text.size(); i += piece) {
+        if (!reader.feed(std::string_view(text).substr(i, piece))) break;
+      }
+    }
+    reader.finish();
+    Files expected = {{"B.ZIP", {"b", "for b"}}, {"D.ZIP", {"", "for d"}}};
+    EXPECT_EQ(sink.files, expected) << piece;
+    EXPECT_EQ(reader.lines(), 12u) << piece;
+    EXPECT_EQ(reader.file_lines(), 5u) << piece;
+  }
+}
+
 TEST(DescriptionListReader, ReadsAMillionLinesWithoutKeepingThem) {
   struct Counting : DescriptionSink {
     std::size_t files = 0, continuations = 0;
