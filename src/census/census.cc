@@ -322,12 +322,11 @@ class SpreadListing {
   AreaCount sum_;  // of the pieces, under mutex_
 };
 
-// Lists one directory; nullopt when it could be listed to its end. The
+// Lists one directory: success when it could be listed to its end. The
 // listing holds a slot of the storage's folder budget while it is open.
 // `new_files`, with NEWFILES: where the folder's new files go.
-std::optional<Status> count_directory(const std::string& host_dir, const DosPatternSet& patterns,
-                                      AreaCount& count, const CensusRun& run,
-                                      FolderNewFiles* new_files) {
+Status count_directory(const std::string& host_dir, const DosPatternSet& patterns, AreaCount& count,
+                       const CensusRun& run, FolderNewFiles* new_files) {
   FolderSlot slot(run.storage().folder_budget());
   std::unique_ptr<FolderListing> listing = run.storage().list(host_dir);
   std::optional<SpreadListing> spread;
@@ -346,8 +345,7 @@ std::optional<Status> count_directory(const std::string& host_dir, const DosPatt
     if (new_files != nullptr) new_files->offer(index, name, facts);
   }
   if (spread) spread->finish(count);
-  if (Status error = listing->error(); !error.ok()) return error;
-  return std::nullopt;
+  return listing->error();
 }
 
 // Lists one DOS directory for the census, found at `host_dir` (nullopt: on
@@ -359,8 +357,8 @@ std::optional<std::string> list_directory(const std::string& dos_directory,
                                           AreaCount& count, const CensusRun& run,
                                           FolderNewFiles* new_files = nullptr) {
   if (!host_dir) return unmapped_drive_reason(dos_directory, env);
-  if (std::optional<Status> error = count_directory(*host_dir, patterns, count, run, new_files)) {
-    return error->reason();
+  if (Status listed = count_directory(*host_dir, patterns, count, run, new_files); !listed.ok()) {
+    return listed.reason();
   }
   return std::nullopt;
 }

@@ -94,8 +94,10 @@ struct Target {
 
 std::string error_text(int error) { return system_error_text(static_cast<unsigned long>(error)); }
 
-// The target, or nullopt with `reason` set ("PATH: what stands in the way").
-std::optional<Target> reach_target(const std::string& path, std::string& reason) {
+// The target, or nullopt with `failure` set to an open error ("PATH: what
+// stands in the way").
+std::optional<Target> reach_target(const std::string& path, Status& failure) {
+  std::string reason;
   WalkRules rules;
   rules.links = LinkRule::kOwnOrRoot;
   rules.follow_last = true;
@@ -113,14 +115,17 @@ std::optional<Target> reach_target(const std::string& path, std::string& reason)
   } else if (!walked.last && walked.through_link) {
     reason = shown + ": a symbolic link to nothing";  // at its end, a missing name
   }
-  if (!reason.empty()) return std::nullopt;
+  if (!reason.empty()) {
+    failure = open_error(std::move(reason));
+    return std::nullopt;
+  }
   Target target{std::move(walked.folder),
                 std::move(walked.name),
                 {},
                 shown,
                 shown.substr(0, shown.rfind('/') + 1)};
   if (::fstat(target.folder.get(), &target.folder_stat) != 0) {
-    reason = shown + ": " + error_text(errno);
+    failure = open_error(shown + ": " + error_text(errno));
     return std::nullopt;
   }
   return target;
@@ -399,9 +404,9 @@ Status FileWriter::replace(const std::string& path, std::string_view contents) {
 }
 
 Status FileWriter::replace(const std::string& path, const FileComposer& compose) {
-  std::string reason;
-  std::optional<Target> target = reach_target(path, reason);
-  if (!target) return open_error(reason);
+  Status failure;
+  std::optional<Target> target = reach_target(path, failure);
+  if (!target) return failure;
   const struct stat& folder = target->folder_stat;
   if (!held_ || held_->device != folder.st_dev || held_->inode != folder.st_ino) {
     held_.reset();  // one folder's lock at a time
@@ -446,37 +451,27 @@ std::optional<HeldFile> FileWriter::wait_until_replaceable(const std::vector<std
   return std::nullopt;
 }
 
-namespace {
-
-// Why `path` cannot be replaced now; nullopt when it can.
-std::optional<std::string> unreplaceable_reason(const std::string& path) {
-  std::string reason;
-  std::optional<Target> target = reach_target(path, reason);
-  if (!target) return reason;
+Status replaceable(const std::string& path) {
+  Status failure;
+  std::optional<Target> target = reach_target(path, failure);
+  if (!target) return failure;
   int folder = target->folder.get();
   const std::string& shown_folder = target->folder_path;
   if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    return shown_folder + ": " + error_text(errno);
+    return open_error(shown_folder + ": " + error_text(errno));
   }
   struct stat st;
   if (::fstatat(folder, kLockFileName.data(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!S_ISREG(st.st_mode)) return shown_folder + kLockFileName.data() + ": not a regular file";
+    if (!S_ISREG(st.st_mode)) {
+      return open_error(shown_folder + kLockFileName.data() + ": not a regular file");
+    }
     UniqueFd lock(::openat(folder, kLockFileName.data(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     // A lock this process cannot open is another user's, which a run makes
     // anew in a folder it may write.
     if (lock.valid() && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      return std::string("locked by another run");
+      return open_error("locked by another run");
     }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-Status replaceable(const std::string& path) {
-  if (std::optional<std::string> reason = unreplaceable_reason(path)) {
-    return Status::open_error(std::move(*reason));
   }
   return Status();
 }

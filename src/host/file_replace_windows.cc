@@ -351,22 +351,19 @@ std::optional<HeldFile> FileWriter::wait_until_replaceable(const std::vector<std
       held, shown_host_path(absolute_host_path(paths[held])) + ": " + std::string(kInUseReason)};
 }
 
-namespace {
-
-// Why `path` cannot be replaced now; nullopt when it can.
-std::optional<std::string> unreplaceable_reason(const std::string& path) {
+Status replaceable(const std::string& path) {
   std::wstring target = wide_path(path);
   const std::string shown = shown_host_path(absolute_host_path(path));
-  if (const char* refused = refused_name(target, GetFileAttributesW(target.c_str()))) {
-    return shown + ": " + refused;
+  auto refused = [&](const std::string& why) { return Status::open_error(shown + ": " + why); };
+  if (const char* refused_as = refused_name(target, GetFileAttributesW(target.c_str()))) {
+    return refused(refused_as);
   }
   std::wstring folder = directory_of_wide(target);
   DWORD folder_attributes = GetFileAttributesW(folder.c_str());
-  if (folder_attributes == INVALID_FILE_ATTRIBUTES) {
-    return shown + ": " + system_error_text(GetLastError());
-  }
-  if (!(folder_attributes & FILE_ATTRIBUTE_DIRECTORY)) return shown + ": its folder is a file";
-  if (held_open(target, false)) return shown + ": " + std::string(kInUseReason);
+  if (folder_attributes == INVALID_FILE_ATTRIBUTES)
+    return refused(system_error_text(GetLastError()));
+  if (!(folder_attributes & FILE_ATTRIBUTE_DIRECTORY)) return refused("its folder is a file");
+  if (held_open(target, false)) return refused(std::string(kInUseReason));
   HANDLE h = open_lock_file(folder, OPEN_EXISTING);
   if (h != INVALID_HANDLE_VALUE) {
     OVERLAPPED whole{};
@@ -374,16 +371,7 @@ std::optional<std::string> unreplaceable_reason(const std::string& path) {
                             MAXDWORD, &whole) &&
                 GetLastError() == ERROR_LOCK_VIOLATION;
     CloseHandle(h);
-    if (busy) return std::string("locked by another run");
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-Status replaceable(const std::string& path) {
-  if (std::optional<std::string> reason = unreplaceable_reason(path)) {
-    return Status::open_error(std::move(*reason));
+    if (busy) return Status::open_error("locked by another run");
   }
   return Status();
 }
