@@ -7,15 +7,15 @@
 //   kill-in-fsync     the first fsync raises SIGKILL, anonymous files allowed
 //   slow-statx        every statx waits 300 microseconds first, as a call to
 //                     a network share waits for its round trip
-//   emfile-at-linked  every other openat of a name LINKED.ZIP fails with
-//                     EMFILE, as a descriptor limit met on the way
+//   emfile-at-linked  every other openat of a name LINKED.ZIP in each thread
+//                     fails with EMFILE, as a descriptor limit met on the
+//                     way: the first try fails, the next succeeds
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -80,8 +80,11 @@ int openat(int folder, const char* path, int flags, ...) {
     va_end(args);
   }
   static const bool emfile = shim_is("emfile-at-linked");
-  static std::atomic<unsigned> calls{0};
-  if (emfile && std::strcmp(path, "LINKED.ZIP") == 0 && calls.fetch_add(1) % 2 == 0) {
+  // Counted per thread: with one count for all, threads that wait and
+  // retry in step could meet only the failing turns, and the run would
+  // rightly give up, which is not what the case is about.
+  thread_local unsigned calls = 0;
+  if (emfile && std::strcmp(path, "LINKED.ZIP") == 0 && calls++ % 2 == 0) {
     errno = EMFILE;
     return -1;
   }
