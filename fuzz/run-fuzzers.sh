@@ -3,9 +3,12 @@
 # each for SECONDS (default 60) on a working copy of its seed corpus.
 # Usage: fuzz/run-fuzzers.sh [SECONDS] [TARGET...]
 # RUNS=N ends each target after N runs if that comes first; MERGE=1 then
-# merges what the run grew into fuzz/corpus/TARGET (-merge=1: only inputs
-# that reach something the kept ones do not), which CI replays. NICE=N runs
-# the targets at that niceness (on a shared machine).
+# minimises fuzz/corpus/TARGET afresh with what the run grew (-merge=1:
+# only inputs that reach something the kept ones do not), which CI
+# replays. NICE=N runs
+# the targets at that niceness (on a shared machine). JOBS=N runs N
+# processes of each target at once, their executions summed; CPUS=LIST
+# keeps them on those CPUs (taskset -c LIST).
 # Needs clang and libclang-rt-14-dev (apt-get install clang libclang-rt-14-dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,26 +37,51 @@ max_len() {
   esac
 }
 
+pin=()
+[ -z "${CPUS:-}" ] || pin=(taskset -c "$CPUS")
+
 status=0
 for t in "${targets[@]}"; do
   work=build-fuzz/corpus/$t
   mkdir -p "$work" build-fuzz/artifacts/$t
-  echo "== fuzz_$t for ${seconds}s"
-  # New inputs go to the working corpus; fuzz/corpus/$t is only read.
-  log=build-fuzz/fuzz_$t.log
-  runs=()
-  [ -z "${RUNS:-}" ] || runs=(-runs="$RUNS")
-  [ -z "$(max_len "$t")" ] || runs+=(-max_len="$(max_len "$t")")
-  if ! nice -n "${NICE:-0}" build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" "${runs[@]}" \
-      -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$t/ "$work" "fuzz/corpus/$t" \
-      > "$log" 2>&1; then
-    status=1
-  fi
+  echo "== fuzz_$t for ${seconds}s, ${JOBS:-1} process(es)"
+  # New inputs go to the working corpus; fuzz/corpus/$t is only read. The
+  # processes of one target share the working corpus (libFuzzer reloads
+  # it), so what one finds the others build on.
+  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$t/)
+  limit=()
+  [ -z "$(max_len "$t")" ] || limit=(-max_len="$(max_len "$t")")
+  [ -z "${RUNS:-}" ] || args+=(-runs="$RUNS")
+  rm -f build-fuzz/fuzz_$t.*.log
+  pids=()
+  for ((j = 1; j <= ${JOBS:-1}; j++)); do
+    nice -n "${NICE:-0}" "${pin[@]}" build-fuzz/fuzz/fuzz_$t "${args[@]}" "${limit[@]}" \
+      "$work" "fuzz/corpus/$t" \
+      > "build-fuzz/fuzz_$t.$j.log" 2>&1 &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
   if [ "${MERGE:-0}" = 1 ]; then
-    nice -n "${NICE:-0}" build-fuzz/fuzz/fuzz_$t -merge=1 "fuzz/corpus/$t" "$work" \
-      > "build-fuzz/merge_$t.log" 2>&1 || status=1
+    # Minimised afresh: the named seeds stay, then of the old corpus and
+    # the run's only the inputs that reach features the kept ones do not.
+    merged=build-fuzz/merged/$t
+    rm -rf "$merged" && mkdir -p "$merged"
+    for f in fuzz/corpus/$t/*; do
+      [[ $(basename "$f") =~ ^[0-9a-f]{40}$ ]] || cp "$f" "$merged/"
+    done
+    if nice -n "${NICE:-0}" "${pin[@]}" build-fuzz/fuzz/fuzz_$t -merge=1 "${limit[@]}" "$merged" \
+        "fuzz/corpus/$t" "$work" > "build-fuzz/merge_$t.log" 2>&1; then
+      rm -rf "fuzz/corpus/$t" && cp -r "$merged" "fuzz/corpus/$t"
+    else
+      status=1
+    fi
   fi
-  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss|==[0-9]+==|SUMMARY|Test unit written)' "$log" || true
-  echo "   (full log: $log)"
+  for ((j = 1; j <= ${JOBS:-1}; j++)); do
+    grep -E '^(#[0-9]+[[:space:]]+DONE|==[0-9]+==|SUMMARY|Test unit written)' "build-fuzz/fuzz_$t.$j.log" || true
+  done
+  cat build-fuzz/fuzz_$t.*.log | awk -v jobs="${JOBS:-1}" '
+    /^stat::number_of_executed_units/ { runs += $2 }
+    END { printf "   %d executions in all (%d process(es))\n", runs, jobs }'
+  echo "   (full logs: build-fuzz/fuzz_$t.N.log)"
 done
 exit $status
