@@ -31,6 +31,10 @@ CHECK is one of:
   swapped-file-and-link  an area folder of the board's user, where a file
                and the user's link to a file only root may read exchange
                names all the time: no run may count that file; needs root
+  threads      (seen with strace) --jobs=N bounds every thread the run
+               starts: a board of 40 areas, their folders found by case and
+               each with a description list, starts threads by default,
+               none with --jobs=1 and at most 3 with --jobs=3
   swapped-links  root's link to root's area folder and the board's user's
                link to a folder only root may read exchange names all the
                time: no run may count what that folder holds; needs root
@@ -288,6 +292,52 @@ def check_folder_lock(talvenor, make_filecfg, root):
     return None
 
 
+def thread_starts(talvenor, root, env, args):
+    """How many threads a run starts (clone calls that share its memory)."""
+    log = os.path.join(root, "threads.log")
+    p = subprocess.run(["strace", "-f", "-o", log, "-e", "trace=clone,clone3", talvenor]
+                       + args, cwd=root, env=env, capture_output=True, timeout=120)
+    if p.returncode != 0:
+        return None, "%s: exit code %d, stderr %r" % (args, p.returncode, p.stderr[-200:])
+    with open(log) as f:
+        return sum(1 for line in f if "CLONE_VM" in line and "= " in line), None
+
+
+def check_threads(talvenor, make_filecfg, root):
+    env = traced_board(root, make_filecfg)
+    # Forty areas in lower-case folders that the DOS paths name in upper
+    # case, so the lookups, the census and the lists all have work for a
+    # pool.
+    with open(os.path.join(root, "areas.txt"), "w") as f:
+        for n in range(40):
+            folder = os.path.join(root, "c", "area%02d" % n)
+            os.makedirs(folder)
+            for i in range(30):
+                with open(os.path.join(folder, "f%03d.zip" % i), "wb") as g:
+                    g.truncate(i)
+            with open(os.path.join(folder, "files.bbs"), "w") as g:
+                g.write("".join("F%03d.ZIP  File %d\r\n" % (i, i) for i in range(30)))
+            f.write("Area %d | C:\\AREA%02d\n" % (n, n))
+    subprocess.run([make_filecfg, os.path.join(root, "areas.txt"),
+                    os.path.join(root, "FILECFG.DAT")], check=True)
+    with open(os.path.join(root, "RUN0.CTL"), "w") as f:
+        f.write("PATH C:\\TXT\\FILES\nFILESPECS *.ZIP\nNEWFILES 7\n")
+    env["SOURCE_DATE_EPOCH"] = str(int(time.time()))
+    ceilings = {"default": None, "1": 1, "3": 3}
+    starts = {}
+    for jobs, ceiling in ceilings.items():
+        args = ["-F", "RUN0.CTL"] + ([] if ceiling is None else ["--jobs=%d" % ceiling])
+        count, failure = thread_starts(talvenor, root, env, args)
+        if failure:
+            return failure
+        starts[jobs] = count
+        if ceiling is not None and count > (0 if ceiling == 1 else ceiling):
+            return "--jobs=%d started %d threads (all: %s)" % (ceiling, count, starts)
+    if starts["default"] == 0:
+        return "the default run started no thread, so the board shows nothing: %s" % starts
+    return None
+
+
 def check_descriptors(talvenor, make_filecfg, root):
     if not shutil.which("strace") or not os.path.exists("/dev/ptmx"):
         raise SystemExit(SKIP)
@@ -506,7 +556,7 @@ def main():
     checks = {"concurrent": check_concurrent, "fat": check_fat, "dir-flush": check_dir_flush,
               "memory": check_memory, "set-id": check_set_id, "folder-lock": check_folder_lock,
               "descriptors": check_descriptors, "filecfg-reads": check_filecfg_reads,
-              "big-parent": check_big_parent,
+              "big-parent": check_big_parent, "threads": check_threads,
               "planted-control-file": check_planted_control_file,
               "swapped-file-and-link": check_swapped_file_and_link,
               "swapped-links": check_swapped_links}
