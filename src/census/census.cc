@@ -349,18 +349,13 @@ Status count_directory(const std::string& host_dir, const DosPatternSet& pattern
 }
 
 // Lists one DOS directory for the census, found at `host_dir` (nullopt: on
-// a drive that cannot be reached); the reason when it cannot be listed (to
-// its end), nullopt when it can.
-std::optional<std::string> list_directory(const std::string& dos_directory,
-                                          const std::optional<std::string>& host_dir,
-                                          const DosPatternSet& patterns, const EnvLookup& env,
-                                          AreaCount& count, const CensusRun& run,
-                                          FolderNewFiles* new_files = nullptr) {
-  if (!host_dir) return unmapped_drive_reason(dos_directory, env);
-  if (Status listed = count_directory(*host_dir, patterns, count, run, new_files); !listed.ok()) {
-    return listed.reason();
-  }
-  return std::nullopt;
+// a drive that cannot be reached): success when it could be listed to its
+// end.
+Status list_directory(const std::string& dos_directory, const std::optional<std::string>& host_dir,
+                      const DosPatternSet& patterns, const EnvLookup& env, AreaCount& count,
+                      const CensusRun& run, FolderNewFiles* new_files = nullptr) {
+  if (!host_dir) return {Status::Kind::kNotFound, unmapped_drive_reason(dos_directory, env)};
+  return count_directory(*host_dir, patterns, count, run, new_files);
 }
 
 // How much of a description list is read, at most.
@@ -514,10 +509,10 @@ AreaCount count_area(const AreaEntry& area, const std::vector<Search>& searches,
     bool own = searches[g].subdirectory.empty();
     std::optional<FolderNewFiles> new_files;
     if (query) new_files.emplace(*query, own);
-    if (std::optional<std::string> reason =
-            list_directory(dos_directory, host_dirs[g], patterns[g], env, count, run,
-                           new_files ? &*new_files : nullptr)) {
-      count.unlisted.push_back({dos_directory, *reason});
+    if (Status listed = list_directory(dos_directory, host_dirs[g], patterns[g], env, count, run,
+                                       new_files ? &*new_files : nullptr);
+        !listed.ok()) {
+      count.unlisted.push_back({dos_directory, listed.reason()});
     } else if (new_files) {
       if (own) {
         default_list.emplace();
@@ -614,9 +609,8 @@ DescriptionListState description_list_state(const AreaEntry& area, const EnvLook
   return open_list(area, env, std::nullopt, file);
 }
 
-std::optional<std::string> unlisted_reason(const std::string& dos_directory,
-                                           const std::optional<std::string>& host_directory,
-                                           const EnvLookup& env) {
+Status listable(const std::string& dos_directory, const std::optional<std::string>& host_directory,
+                const EnvLookup& env) {
   // The census's own listing with no pattern: nothing is matched or sized.
   AreaCount nothing;
   SlowStore store;

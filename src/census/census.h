@@ -13,6 +13,7 @@
 #include "dos/console.h"
 #include "dos/environment.h"
 #include "host/slow_store.h"
+#include "host/status.h"
 #include "host/storage.h"
 #include "host/work_pool.h"
 
@@ -77,11 +78,11 @@ struct AreaDirectories {
 AreaDirectories find_area_directories(const AreaTable& table, const FileSpecList& file_specs,
                                       const EnvLookup& env, const CensusMeans& means = {});
 
-// Why a DOS directory, found at `host_directory` (nullopt: on a drive that
-// cannot be reached), cannot be listed, or nullopt when it can: what the
-// census warns of, without counting anything.
-std::optional<std::string> unlisted_reason(const std::string& dos_directory,
-                                           const std::optional<std::string>& host_directory,
-                                           const EnvLookup& env);
+// Whether a DOS directory, found at `host_directory` (nullopt: on a drive
+// that cannot be reached), can be listed: success, or the failure the
+// census warns of (its reason() is the warning's), without counting
+// anything.
+Status listable(const std::string& dos_directory, const std::optional<std::string>& host_directory,
+                const EnvLookup& env);
 
 }  // namespace talvenor

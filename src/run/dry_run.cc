@@ -231,8 +231,8 @@ bool DryRun::report(const AreaTable& table, const DryRunInputs& inputs, Output& 
       std::string text = "  " + shown_dos(dos_directory, inputs.utf8);
       const std::optional<std::string>& host = directories.host[d];
       if (host) text += " is " + shown_host_path(*host);
-      if (std::optional<std::string> reason = unlisted_reason(dos_directory, host, inputs.env)) {
-        text += ": cannot be listed (" + *reason + ")";
+      if (Status listed = listable(dos_directory, host, inputs.env); !listed.ok()) {
+        text += ": cannot be listed (" + listed.reason() + ")";
         all_listable = false;
         ++unlisted;
       } else {
