@@ -9,6 +9,7 @@
 #include "common/run_instant.h"
 #include "dos/cp437.h"
 #include "host/clock.h"
+#include "host/files.h"
 
 namespace talvenor {
 
@@ -28,6 +29,25 @@ std::string json_string(std::string_view cp437) {
       out += escape;
     } else {
       append_utf8(out, u);
+    }
+  }
+  return out + "\"";
+}
+
+// A JSON string of a UTF-8 text.
+std::string json_utf8_string(std::string_view utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
+      out += escape;
+    } else {
+      out += c;
     }
   }
   return out + "\"";
@@ -69,7 +89,7 @@ std::string new_files_json(const BulletinData& data) {
       }
       out += f == 0 ? "\n" : ",\n";
       out += "       {\"name\": " + json_string(file.name) +
-             ", \"host_name\": " + json_string(file.host_name) +
+             ", \"host_name\": " + json_utf8_string(listed_name_as_utf8(file.host_name)) +
              ", \"size\": " + std::to_string(file.size) + ", \"modified\": \"" +
              iso8601_of_instant(shown, local, utc_offset(shown)) +
              "\", \"description\": " + json_string(description) + "}";

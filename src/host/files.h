@@ -73,6 +73,13 @@ class InputFile {
 // read later names the very file.
 std::string absolute_host_path(const std::string& path);
 
+// A name as a listing gives it (DirectoryScan::name), in UTF-8 for the
+// outputs that other programs read. On Linux the name's own bytes when
+// they are UTF-8, else each byte as the code page 437 character a DOS
+// program under DOSBox made it with; on Windows the listing's code page
+// 437 text in UTF-8.
+std::string listed_name_as_utf8(std::string_view name);
+
 // The system's text for an error code of this host (errno on Linux, a
 // Windows error code there), in the C locale's words.
 std::string system_error_text(unsigned long code);

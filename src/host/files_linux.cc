@@ -17,6 +17,7 @@
 #include <new>
 #include <thread>
 
+#include "dos/cp437.h"
 #include "host/files.h"
 #include "host/folder_budget.h"
 #include "host/folder_slots_linux.h"
@@ -514,6 +515,13 @@ bool on_network_file_system(const std::string& path) {
   struct statfs fs;
   if (::statfs(path.empty() ? "." : path.c_str(), &fs) != 0) return false;
   return network_file_system_type(static_cast<unsigned long>(fs.f_type));
+}
+
+std::string listed_name_as_utf8(std::string_view name) {
+  // A malformed sequence becomes U+FFFD on the way, so only a name that
+  // is UTF-8 comes back as it went in.
+  std::string utf8 = utf16_to_utf8(utf8_to_utf16(name));
+  return utf8 == name ? utf8 : cp437_to_utf8(name);
 }
 
 }  // namespace talvenor

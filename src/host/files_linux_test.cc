@@ -26,6 +26,20 @@ TEST(RecordFile, PartialTailIsNoRecord) {
   EXPECT_EQ(file.read(record), RecordFile::Read::kEnd);
 }
 
+// A Linux name is UTF-8 when its bytes are; a name made by a DOS program
+// under DOSBox holds code page 437 bytes, which are read as such.
+TEST(ListedName, AsUtf8) {
+  const std::map<std::string, std::string> cases = {
+      {"plain.zip", "plain.zip"},
+      {"Caf\xC3\xA9.zip", "Caf\xC3\xA9.zip"},        // UTF-8 as it is
+      {"Caf\x82.zip", "Caf\xC3\xA9.zip"},            // code page 437's e acute
+      {"\xC3", "\xE2\x94\x9C"},                      // a lead byte alone
+      {"\xE0\x80\xAF", "\xCE\xB1\xC3\x87\xC2\xBB"},  // an overlong '/'
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},              // U+FFFD itself stays
+  };
+  for (const auto& [name, utf8] : cases) EXPECT_EQ(listed_name_as_utf8(name), utf8) << name;
+}
+
 TEST(DirectoryScan, OnlyVisibleRegularFilesHaveASize) {
   testing::TempTree tree;
   tree.file("d/plain.zip", "12345");

@@ -300,4 +300,6 @@ FolderBudget& host_folder_budget() {
   return *budget;
 }
 
+std::string listed_name_as_utf8(std::string_view name) { return cp437_to_utf8(name); }
+
 }  // namespace talvenor

@@ -354,7 +354,7 @@ def bulletin_files(root):
     found = []
     for dirpath, _, names in os.walk(root):
         for name in names:
-            if name.upper().endswith((".ASC", ".ANS", ".HTM", ".JSON")):
+            if name.upper().endswith((".ASC", ".ANS", ".HTM", ".JSON", ".JSN")):
                 found.append(os.path.relpath(os.path.join(dirpath, name), root))
     return sorted(found)
 
