@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "host/walk_linux.h"
 #include "temp_tree.h"
 
 namespace talvenor {
@@ -77,6 +81,46 @@ TEST(DirectoryScan, OnlyVisibleRegularFilesHaveASize) {
   DirectoryScan missing(tree.path("nothing"));
   EXPECT_FALSE(missing.ok());
   EXPECT_EQ(missing.next(), nullptr);
+}
+
+// Without /proc the judged file is opened again by its name, which may
+// have been given to another file since: that is refused, never read. The
+// child hides /proc in a mount namespace of its own, so it needs root.
+TEST(InputFile, ANameSwappedAfterTheJudgingIsRefused) {
+  testing::TempTree tree;
+  tree.file("A.CTL", "judged");
+  tree.file("B.CTL", "planted");
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    auto answer = [&](const std::string& text) {
+      (void)!::write(pipe_fds[1], text.data(), text.size());
+      ::_exit(0);
+    };
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      answer("skip");
+    }
+    JudgedFile judged{walk_path(tree.path("A.CTL"), WalkRules{}), tree.path("A.CTL")};
+    if (::rename(tree.path("B.CTL").c_str(), tree.path("A.CTL").c_str()) != 0) answer("rename");
+    InputFile file;
+    Status status = file.open(judged);
+    answer(std::to_string(static_cast<int>(status.kind())) + " " + status.reason());
+  }
+  ::close(pipe_fds[1]);
+  std::string got;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  ::close(pipe_fds[0]);
+  int wait_status = 0;
+  ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
+  if (got == "skip") GTEST_SKIP() << "no mount namespace of its own (needs root)";
+  EXPECT_EQ(got, std::to_string(static_cast<int>(Status::Kind::kChanged)) + " " +
+                     tree.path("A.CTL") + ": changed while it was being opened");
 }
 
 // Each way an input can fail to open, with the reason the user is shown
