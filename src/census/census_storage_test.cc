@@ -54,7 +54,10 @@ TEST(CensusStorage, ShareSpreadsOneAreaOverAGrownPool) {
     bool grows;
   } cases[] = {{2, store_policy::kMostWorkers, true}, {2, 2, false}, {1, 1, false}};
   for (const Case& k : cases) {
-    FakeStorage share(/*network=*/true, microseconds(1000), microseconds(300));
+    // Each size waits a millisecond in earnest, so that the threads the
+    // pool grows by start before the two it began with have sized all 400
+    // files, however slowly the host starts threads (Wine under load).
+    FakeStorage share(/*network=*/true, microseconds(1000), microseconds(1000));
     Counted c = count(share, 1, 400, k.workers, k.most);
     EXPECT_EQ(c.tally.total_files, 400u) << k.most;
     EXPECT_EQ(c.tally.total_bytes, 4000u) << k.most;
