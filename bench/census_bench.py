@@ -692,6 +692,11 @@ def new_files_tree(root, areas, files, make_filecfg, spread_days=14):
     return instant
 
 
+def program_path(program, talvenor):
+    """The binary of a build that builds() names."""
+    return BEFORE if program == "before" else talvenor
+
+
 def new_files_rows(o, talvenor, make_filecfg, env, lines):
     """NEWFILES against the same run without it, in the same rounds, on
     each board of NEW_FILES_BOARDS: warm at the default workers and one,
@@ -734,17 +739,26 @@ def new_files_rows(o, talvenor, make_filecfg, env, lines):
                     flag = [] if jobs == "default" else ["--jobs=1"]
                     # The bulletins go to the local tree's run folder (a
                     # share is mounted read-only).
-                    cmds = {"without": ([talvenor, "--quiet", "-F", "PLAIN.CTL"] + flag, run_dir),
-                            "with": ([talvenor, "--quiet", "-F", "NEW.CTL"] + flag, run_dir)}
+                    cmds = {}
+                    for build, program in builds():
+                        cmds[build + "without"] = (
+                            [program_path(program, talvenor), "--quiet", "-F", "PLAIN.CTL"] + flag,
+                            run_dir)
+                        cmds[build + "with"] = (
+                            [program_path(program, talvenor), "--quiet", "-F", "NEW.CTL"] + flag,
+                            run_dir)
                     measure(cmds, board, 1)
                     medians, rss = measure(cmds, board, o.rounds)
-                    lines.append("| %s, %d x %d | %s | %s | %.3f s | %.3f s | %.2f | %s KiB "
-                                 "| %s KiB | %.2f |" % (
-                                     label, o.areas, n, title, jobs, medians["without"],
-                                     medians["with"], medians["with"] / medians["without"],
-                                     format(rss["without"], ","), format(rss["with"], ","),
-                                     rss["with"] / max(rss["without"], 1)))
-                    print(lines[-1])
+                    for build, _ in builds():
+                        without, with_ = build + "without", build + "with"
+                        lines.append("| %s, %d x %d%s | %s | %s | %.3f s | %.3f s | %.2f "
+                                     "| %s KiB | %s KiB | %.2f |" % (
+                                         label, o.areas, n, build, title, jobs,
+                                         medians[without], medians[with_],
+                                         medians[with_] / medians[without],
+                                         format(rss[without], ","), format(rss[with_], ","),
+                                         rss[with_] / max(rss[without], 1)))
+                        print(lines[-1])
             finally:
                 if share:
                     share.close()
