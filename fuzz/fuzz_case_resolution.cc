@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,8 +43,22 @@ std::vector<std::string> components(std::string_view path) {
 // single slashes) and its names in listing order. An absolute path and a
 // relative one both start at the top.
 struct Tree {
-  std::map<std::string, std::vector<std::string>> folders{{"", {}}};
+  std::map<std::string, std::vector<std::string>, std::less<>> folders{{"", {}}};
 
+  // True for a path already in the form normal() gives: relative, single
+  // slashes, no "." nor "..". Most look-ups are of that form, and are
+  // then made on the path itself.
+  static bool is_normal(std::string_view path) {
+    if (path.empty()) return true;
+    for (;;) {
+      std::size_t end = path.find('/');
+      std::string_view c = path.substr(0, end);
+      if (c.empty() || c == "." || c == "..") return false;
+      if (end == std::string_view::npos) return true;
+      path.remove_prefix(end + 1);
+      if (path.empty()) return false;  // a trailing slash
+    }
+  }
   // The path with single slashes, no "." and each ".." taking out the
   // component before it. Called for every look-up the resolver and the
   // model make, so it keeps views into the path rather than copies.
@@ -76,12 +91,14 @@ struct Tree {
       folders.try_emplace(folder);
     }
   }
+  auto folder_of(std::string_view path) const {
+    return is_normal(path) ? folders.find(path) : folders.find(normal(path));
+  }
   bool exists(const std::string& path) const {
-    std::string n = normal(path);
-    return folders.count(n) != 0;  // every entry is a folder here, a leaf an empty one
+    return folder_of(path) != folders.end();  // every entry is a folder here, a leaf an empty one
   }
   bool list(const std::string& folder, const std::function<void(std::string_view)>& each) const {
-    auto found = folders.find(normal(folder));
+    auto found = folder_of(folder);
     if (found == folders.end()) return false;
     each(".");
     each("..");
@@ -90,7 +107,11 @@ struct Tree {
   }
 };
 
-std::string model_resolve(const Tree& tree, std::string_view path) {
+// The model's DOSBox naming of each folder (by its normal path), made once
+// per input and folder: the tree does not change while paths are resolved.
+using ModelNames = std::map<std::string, std::unique_ptr<DosboxFolderNames>>;
+
+std::string model_resolve(const Tree& tree, ModelNames& dosbox_names, std::string_view path) {
   std::string resolved = path.starts_with('/') ? "/" : "";
   for (const std::string& c : components(path)) {
     if (!resolved.empty() && resolved.back() != '/') resolved += '/';
@@ -105,10 +126,13 @@ std::string model_resolve(const Tree& tree, std::string_view path) {
       if (equal_ignoring_case(n, c) && (!by_case || n < *by_case)) by_case = n;
     }
     if (!by_case && has_alias_form(c)) {
-      DosboxFolderNames dosbox;
-      for (const std::string& n : names) dosbox.add(n);
-      dosbox.finish();
-      if (std::optional<std::string_view> shown = dosbox.find(c)) by_case = std::string(*shown);
+      std::unique_ptr<DosboxFolderNames>& dosbox = dosbox_names[Tree::normal(resolved)];
+      if (!dosbox) {
+        dosbox = std::make_unique<DosboxFolderNames>();
+        for (const std::string& n : names) dosbox->add(n);
+        dosbox->finish();
+      }
+      if (std::optional<std::string_view> shown = dosbox->find(c)) by_case = std::string(*shown);
     }
     resolved += by_case.value_or(c);
   }
@@ -149,9 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::optional<std::string>> resolved =
       resolve_host_paths(view, asked, nullptr, store);
   FUZZ_CHECK(resolved.size() == asked.size());
+  ModelNames dosbox_names;
   for (std::size_t i = 0; i < asked.size(); ++i) {
     FUZZ_CHECK(resolved[i].has_value() == asked[i].has_value());
-    if (asked[i]) FUZZ_CHECK(*resolved[i] == model_resolve(tree, *asked[i]));
+    if (asked[i]) FUZZ_CHECK(*resolved[i] == model_resolve(tree, dosbox_names, *asked[i]));
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 // entry in byte order equal to it ignoring the case of a to z; without
 // one, a component of an alias's form names what DOSBox's own naming of
 // every entry (DosboxFolderNames) finds under it; else nothing.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,10 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (components.empty()) return 0;
 
   FolderEntryFinder finder(components);
+  for (const std::string& e : entries) finder.see(e);
+  // DOSBox's naming of the folder, only where a component has an alias's
+  // form (else the model never asks it): it costs more than the rest.
   DosboxFolderNames names;
-  for (const std::string& e : entries) {
-    finder.see(e);
-    names.add(e);
+  if (std::any_of(components.begin(), components.end(),
+                  [](const std::string& c) { return has_alias_form(c); })) {
+    for (const std::string& e : entries) names.add(e);
   }
   names.finish();
   for (const std::string& c : components) {
