@@ -8,7 +8,10 @@
 # replays. NICE=N runs
 # the targets at that niceness (on a shared machine). JOBS=N runs N
 # processes of each target at once, their executions summed; CPUS=LIST
-# keeps them on those CPUs (taskset -c LIST).
+# keeps them on those CPUs (taskset -c LIST). SANITIZERS=undefined builds
+# the targets (in build-fuzz-undefined) with UBSan alone, about twice as
+# fast as with AddressSanitizer too: for a long campaign, whose corpus the
+# sanitizer build's replay test then runs under both.
 # Needs clang and libclang-rt-14-dev (apt-get install clang libclang-rt-14-dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,9 +23,12 @@ targets=("$@")
                                  description_list text_codes command_line host_values entry_finder
                                  case_resolution files_ra filecfg_pro filespecs escapers)
 
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTALVENOR_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null
-cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+sanitizers=${SANITIZERS:-address,undefined}
+build=build-fuzz
+[ "$sanitizers" = address,undefined ] || build=build-fuzz-${sanitizers//,/-}
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTALVENOR_FUZZ=ON -DTALVENOR_FUZZ_SANITIZERS="$sanitizers" -DBUILD_TESTING=OFF > /dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # The longest input worth making, where a longer one only repeats what a
 # shorter one does: the text conversions go character by character (a
@@ -42,46 +48,52 @@ pin=()
 
 status=0
 for t in "${targets[@]}"; do
-  work=build-fuzz/corpus/$t
-  mkdir -p "$work" build-fuzz/artifacts/$t
+  work=$build/corpus/$t
+  mkdir -p "$work" "$build/artifacts/$t"
   echo "== fuzz_$t for ${seconds}s, ${JOBS:-1} process(es)"
   # New inputs go to the working corpus; fuzz/corpus/$t is only read. The
   # processes of one target share the working corpus (libFuzzer reloads
   # it), so what one finds the others build on.
-  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$t/)
+  # A feature seen more than 16 times leaves the entropic scheduler's set
+  # of rare features (libFuzzer keeps every feature seen fewer than 255
+  # times there, and searches that set for each feature of each run: most
+  # of the time of the targets with many features, 2.4 times slower for
+  # dosbox_names_small).
+  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix=$build/artifacts/$t/
+        -entropic_feature_frequency_threshold=16)
   limit=()
   [ -z "$(max_len "$t")" ] || limit=(-max_len="$(max_len "$t")")
   [ -z "${RUNS:-}" ] || args+=(-runs="$RUNS")
-  rm -f build-fuzz/fuzz_$t.*.log
+  rm -f "$build"/fuzz_$t.*.log
   pids=()
   for ((j = 1; j <= ${JOBS:-1}; j++)); do
-    nice -n "${NICE:-0}" "${pin[@]}" build-fuzz/fuzz/fuzz_$t "${args[@]}" "${limit[@]}" \
+    nice -n "${NICE:-0}" "${pin[@]}" "$build/fuzz/fuzz_$t" "${args[@]}" "${limit[@]}" \
       "$work" "fuzz/corpus/$t" \
-      > "build-fuzz/fuzz_$t.$j.log" 2>&1 &
+      > "$build/fuzz_$t.$j.log" 2>&1 &
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done
   if [ "${MERGE:-0}" = 1 ]; then
     # Minimised afresh: the named seeds stay, then of the old corpus and
     # the run's only the inputs that reach features the kept ones do not.
-    merged=build-fuzz/merged/$t
+    merged=$build/merged/$t
     rm -rf "$merged" && mkdir -p "$merged"
     for f in fuzz/corpus/$t/*; do
       [[ $(basename "$f") =~ ^[0-9a-f]{40}$ ]] || cp "$f" "$merged/"
     done
-    if nice -n "${NICE:-0}" "${pin[@]}" build-fuzz/fuzz/fuzz_$t -merge=1 "${limit[@]}" "$merged" \
-        "fuzz/corpus/$t" "$work" > "build-fuzz/merge_$t.log" 2>&1; then
+    if nice -n "${NICE:-0}" "${pin[@]}" "$build/fuzz/fuzz_$t" -merge=1 "${limit[@]}" "$merged" \
+        "fuzz/corpus/$t" "$work" > "$build/merge_$t.log" 2>&1; then
       rm -rf "fuzz/corpus/$t" && cp -r "$merged" "fuzz/corpus/$t"
     else
       status=1
     fi
   fi
   for ((j = 1; j <= ${JOBS:-1}; j++)); do
-    grep -E '^(#[0-9]+[[:space:]]+DONE|==[0-9]+==|SUMMARY|Test unit written)' "build-fuzz/fuzz_$t.$j.log" || true
+    grep -E '^(#[0-9]+[[:space:]]+DONE|==[0-9]+==|SUMMARY|Test unit written)' "$build/fuzz_$t.$j.log" || true
   done
-  cat build-fuzz/fuzz_$t.*.log | awk -v jobs="${JOBS:-1}" '
+  cat "$build"/fuzz_$t.*.log | awk -v jobs="${JOBS:-1}" '
     /^stat::number_of_executed_units/ { runs += $2 }
     END { printf "   %d executions in all (%d process(es))\n", runs, jobs }'
-  echo "   (full logs: build-fuzz/fuzz_$t.N.log)"
+  echo "   (full logs: $build/fuzz_$t.N.log)"
 done
 exit $status
