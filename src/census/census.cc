@@ -148,19 +148,27 @@ class FolderNewFiles {
       area.bytes = saturating_add(area.bytes, f.size);
     }
     keep_candidates();
-    bool all_fit = std::all_of(found_.begin(), found_.end(),
-                               [](const Found& f) { return fits_dos_name(f.host); });
-    std::optional<DosboxFolderNames> dosbox;
-    if (!all_fit) {
-      dosbox.emplace();
-      for (std::size_t at = 0; at < names_.size(); at = names_.find('\0', at) + 1) {
-        dosbox->add(names_.c_str() + at);
-      }
-      dosbox->finish();
+    // DOSBox's short names of the files that need one, from the folder's
+    // names that can bear on theirs.
+    std::vector<std::size_t> wanted;
+    for (const Found& f : found_) {
+      if (!fits_dos_name(f.host)) wanted.push_back(f.index);
     }
+    std::vector<std::string> aliases;
+    if (!wanted.empty()) {
+      std::vector<std::string_view> listing;
+      listing.reserve(entries_);
+      for (std::size_t at = 0; at < names_.size();) {
+        std::size_t end = names_.find('\0', at);
+        listing.emplace_back(names_.data() + at, end - at);
+        at = end + 1;
+      }
+      aliases = DosboxFolderNames::names_of(listing, wanted);
+    }
+    std::size_t next_alias = 0;
     for (Found& f : found_) {
       bool fits = fits_dos_name(f.host);
-      std::string dos = fits ? ascii_upper(f.host) : std::string(dosbox->dos_name(f.index));
+      std::string dos = fits ? ascii_upper(f.host) : std::move(aliases[next_alias++]);
       if (fits && dos.size() > 1 && dos.back() == '.') dos.pop_back();
       area.files.push_back({subdirectory + dos, std::move(f.host), f.size, f.modified, {}});
     }

@@ -3,9 +3,11 @@
 #include "dos/dosbox_names.h"
 
 #include <algorithm>
+#include <array>
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 #include <set>
+#include <unordered_map>
 
 #include "dos/ascii.h"
 
@@ -59,6 +61,24 @@ std::optional<std::size_t> binary_search(std::size_t size, Compare compare) {
     }
   }
   return std::nullopt;
+}
+
+// The alias numbered `number` of `name` (upper-cased, blanks dropped): as
+// much of its base as leaves room for `~` and the number in eight, then
+// the first three characters after its last dot.
+std::string alias_name(std::string_view name, std::uint32_t number) {
+  std::size_t dot = name.find('.');
+  std::size_t base = dot == std::string_view::npos ? name.size() : dot;
+  std::string digits = std::to_string(number);
+  std::size_t kept = base + digits.size() + 1 > kBaseLength
+                         ? kBaseLength - std::min(kBaseLength, digits.size() + 1)
+                         : base;
+  std::string dos = std::string(name.substr(0, kept)) + "~" + digits;
+  if (dot != std::string_view::npos) {
+    dos += name.substr(name.rfind('.'), 4);
+    if (dos.size() > kNameLength) dos.resize(kNameLength);
+  }
+  return std::string(without_trailing_dot(dos));
 }
 
 }  // namespace
@@ -190,12 +210,15 @@ std::optional<std::size_t> DosboxFolderNames::find_index(std::string_view dos) c
   return by_name_[*place];
 }
 
-void DosboxFolderNames::add(std::string_view host_name) {
+void DosboxFolderNames::add(std::string_view host_name) { add_among(host_name, 0, 0); }
+
+void DosboxFolderNames::add_among(std::string_view host_name, std::size_t before,
+                                  std::size_t after) {
   std::string upper = ascii_upper(host_name);
   // Blanks are dropped, and a name that held one gets an alias.
-  std::size_t before = upper.size();
+  std::size_t length = upper.size();
   upper.erase(std::remove(upper.begin(), upper.end(), ' '), upper.end());
-  bool alias = upper.size() != before;
+  bool alias = upper.size() != length;
   std::string_view name = upper;
   std::size_t dot = name.find('.');
   if (dot != std::string_view::npos && name.size() - dot > 4) {
@@ -215,33 +238,27 @@ void DosboxFolderNames::add(std::string_view host_name) {
     // equal this name's, in sorted order.
     std::uint32_t last = 0;
     const Lists::Sorted& aliases = lists_->aliases;
+    std::size_t here = aliases.size();
     auto compare = [&](std::size_t mid) {
-      return compare_with_alias(name, entries_[*aliases.find_by_order(mid)].dos);
+      if (mid < before) return 1;
+      if (mid >= before + here) return -1;
+      return compare_with_alias(name, entries_[*aliases.find_by_order(mid - before)].dos);
     };
-    if (std::optional<std::size_t> place = binary_search(aliases.size(), compare)) {
+    if (std::optional<std::size_t> place = binary_search(before + here + after, compare)) {
       // On through the aliases that follow while they compare equal, as
       // DOSBox walks its list, to the last of them: the one before the
       // first that does not compare equal.
       std::optional<std::uint32_t> unequal =
-          lists_->first_unequal_after(*aliases.find_by_order(*place), name);
+          lists_->first_unequal_after(*aliases.find_by_order(*place - before), name);
       auto at = unequal ? aliases.find(*unequal) : aliases.end();
       --at;
       last = entries_[*at].number;
     }
     entry.number = last + 1;
-    std::string digits = std::to_string(entry.number);
-    std::size_t kept = base + digits.size() + 1 > kBaseLength
-                           ? kBaseLength - std::min(kBaseLength, digits.size() + 1)
-                           : base;
-    entry.dos = std::string(name.substr(0, kept)) + "~" + digits;
-    if (dot != std::string_view::npos) {
-      entry.dos += name.substr(name.rfind('.'), 4);
-      if (entry.dos.size() > kNameLength) entry.dos.resize(kNameLength);
-    }
+    entry.dos = alias_name(name, entry.number);
   } else {
-    entry.dos = std::string(name);
+    entry.dos = std::string(without_trailing_dot(name));
   }
-  entry.dos = std::string(without_trailing_dot(entry.dos));
 
   auto index = static_cast<std::uint32_t>(entries_.size());
   entries_.push_back(std::move(entry));
@@ -253,6 +270,157 @@ void DosboxFolderNames::finish() {
   if (!lists_) return;
   by_name_.assign(lists_->all.begin(), lists_->all.end());
   lists_.reset();
+}
+
+// Which entries' aliases can meet in DOSBox's lists. Where every entry of
+// the folder gets an alias whatever the others are (its name holds a blank,
+// has more than eight characters before its first dot or more than three
+// after it), its stem (upper-cased, blanks dropped) has at least two
+// characters before any dot, neither of them `~`, and the folder has fewer
+// than 100,000 entries (so that no number has more than five digits):
+// - every alias keeps at least its stem's first two characters before its
+//   `~` (eight less the `~` and at most five digits, or the whole base),
+//   and a new name is compared with an alias over at least the characters
+//   before the alias's first `~` (a `~` of the stem's own after its first
+//   two makes those fewer, never fewer than two). So a name and an alias
+//   whose stems begin with two different characters compare as those two
+//   do, whatever their numbers;
+// - so the aliases of one pair of first characters (a group) stand
+//   together in the sorted alias list, in the order of the pairs, and a
+//   name meets only its own group's aliases: DOSBox's binary search goes
+//   right at every alias of a lower pair and left at every alias of a
+//   higher one, and its walk over equal aliases ends at the group's end.
+// A group's numbers therefore follow from its own entries in listing
+// order and, for where the search probes, the count of the other groups'
+// aliases before and after it at each entry (add_among).
+//
+// A group whose stems all have at least six characters before any dot and
+// share their first six, each below `~` in byte order, needs no search at
+// all: an alias of such a base keeps eight less its number's `~` and
+// digits (at most six), and a name of such a base is compared with it over
+// just those, so every alias of the group compares equal with every new
+// name of it, and the walk ends at the group's last alias in sorted order.
+// That is the one of the highest number so far: a longer number's `~`
+// stands where a shorter number's alias has a character below `~`, so the
+// longest numbers sort last, and numbers of one length in numeric order.
+// So the group's aliases are numbered 1, 2, 3, ... in listing order.
+std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::string_view>& listing,
+                                                     const std::vector<std::size_t>& wanted) {
+  constexpr std::size_t kLeast = 100000;
+  constexpr std::size_t kPair = 2;
+  constexpr std::size_t kShared = 6;
+  // What each entry's group needs: its pair, whether its base has six
+  // characters or more, all below `~`, and its first six.
+  struct Stem {
+    std::uint16_t pair = 0;
+    bool long_base = false;
+    std::array<char, kShared> first{};
+  };
+  std::vector<Stem> stems(listing.size());
+  bool grouped = listing.size() < kLeast;
+  for (std::size_t i = 0; grouped && i < listing.size(); ++i) {
+    std::string_view host = listing[i];
+    bool blank = false;
+    std::size_t length = 0;  // of the stem
+    std::size_t dot = std::string_view::npos;
+    Stem& stem = stems[i];
+    for (char c : host) {
+      if (c == ' ') {
+        blank = true;
+        continue;
+      }
+      if (c == '.' && dot == std::string_view::npos) dot = length;
+      if (length < kPair && c == '~') grouped = false;
+      c = ascii_upper(c);
+      if (length < kPair) {
+        stem.pair = static_cast<std::uint16_t>(stem.pair << 8 | static_cast<unsigned char>(c));
+      }
+      if (length < kShared) stem.first[length] = c;
+      ++length;
+    }
+    std::size_t base = dot == std::string_view::npos ? length : dot;
+    bool alias = blank || base > kBaseLength || length - base > 4;
+    grouped = grouped && alias && base >= kPair;
+    stem.long_base =
+        base >= kShared && std::all_of(stem.first.begin(), stem.first.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < '~'; });
+  }
+  std::vector<std::string> names;
+  names.reserve(wanted.size());
+  if (!grouped) {
+    DosboxFolderNames whole;
+    for (std::string_view host : listing) whole.add(host);
+    for (std::size_t w : wanted) names.emplace_back(whole.dos_name(w));
+    return names;
+  }
+
+  // The groups of the wanted entries, and whether each is of one stem.
+  struct Group {
+    bool one_stem = true;
+    const Stem* some = nullptr;
+    std::size_t added = 0;
+    std::unique_ptr<DosboxFolderNames> names;  // when searched
+  };
+  std::unordered_map<std::uint16_t, Group> groups;
+  for (std::size_t w : wanted) groups.try_emplace(stems[w].pair);
+  for (const Stem& stem : stems) {
+    auto it = groups.find(stem.pair);
+    if (it == groups.end()) continue;
+    Group& group = it->second;
+    if (!group.some) group.some = &stem;
+    group.one_stem = group.one_stem && stem.long_base && stem.first == group.some->first;
+  }
+  bool searched = false;
+  for (auto& [pair, group] : groups) {
+    if (!group.one_stem) {
+      group.names = std::make_unique<DosboxFolderNames>();
+      searched = true;
+    }
+  }
+
+  // Each entry's place (its number, for a group of one stem) in its group.
+  std::vector<std::uint32_t> place(listing.size());
+  // For the searched groups: how many of the entries so far have each pair,
+  // by the pair's rank, as a Fenwick tree.
+  std::vector<std::uint16_t> pairs;
+  std::vector<std::uint32_t> tree;
+  if (searched) {
+    pairs.reserve(stems.size());
+    for (const Stem& stem : stems) pairs.push_back(stem.pair);
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    tree.assign(pairs.size() + 1, 0);
+  }
+  auto rank = [&](std::uint16_t pair) {
+    return static_cast<std::size_t>(std::lower_bound(pairs.begin(), pairs.end(), pair) -
+                                    pairs.begin());
+  };
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    auto it = groups.find(stems[i].pair);
+    if (it != groups.end()) {
+      Group& group = it->second;
+      if (group.names) {
+        std::size_t before = 0;  // entries so far of a lower pair
+        for (std::size_t r = rank(stems[i].pair); r > 0; r -= r & (~r + 1)) before += tree[r];
+        group.names->add_among(listing[i], before, i - before - group.added);
+      }
+      place[i] = static_cast<std::uint32_t>(group.added++);
+    }
+    if (searched) {
+      for (std::size_t r = rank(stems[i].pair) + 1; r < tree.size(); r += r & (~r + 1)) ++tree[r];
+    }
+  }
+  for (std::size_t w : wanted) {
+    const Group& group = groups.at(stems[w].pair);
+    if (group.names) {
+      names.emplace_back(group.names->dos_name(place[w]));
+    } else {
+      std::string stem = ascii_upper(listing[w]);
+      stem.erase(std::remove(stem.begin(), stem.end(), ' '), stem.end());
+      names.push_back(alias_name(stem, place[w] + 1));
+    }
+  }
+  return names;
 }
 
 std::optional<std::string_view> DosboxFolderNames::find(std::string_view name) const {

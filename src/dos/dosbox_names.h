@@ -55,6 +55,14 @@ class DosboxFolderNames {
   // finds none.
   std::optional<std::string_view> find(std::string_view name) const;
 
+  // The DOS names of the entries `wanted` (places in `listing`, a folder's
+  // host names in the host's listing order), each as a DosboxFolderNames
+  // given the whole listing names it. Where the folder allows, only the
+  // entries whose aliases can meet a wanted one's in DOSBox's lists are
+  // named (see the .cc).
+  static std::vector<std::string> names_of(const std::vector<std::string_view>& listing,
+                                           const std::vector<std::size_t>& wanted);
+
  private:
   struct Entry {
     std::string host;
@@ -64,6 +72,10 @@ class DosboxFolderNames {
   struct Lists;
 
   std::optional<std::size_t> find_index(std::string_view dos) const;
+  // add(), where `before` and `after` aliases of the folder that are not
+  // added here stand before and after all of these in the sorted alias
+  // list, each comparing unequal with every name added here.
+  void add_among(std::string_view host_name, std::size_t before, std::size_t after);
 
   std::vector<Entry> entries_;
   std::unique_ptr<Lists> lists_;        // while entries are being added

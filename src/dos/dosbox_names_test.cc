@@ -134,6 +134,152 @@ TEST(DosboxFolderNames, NamesAsDosboxWalksItsAliases) {
   }
 }
 
+// names_of() names only the entries whose aliases can meet the wanted
+// ones'; each answer must be the whole folder's naming.
+void expect_names_of_as_whole(const std::vector<std::string>& order,
+                              const std::vector<std::size_t>& wanted, const std::string& what) {
+  DosboxFolderNames whole;
+  for (const std::string& name : order) whole.add(name);
+  std::vector<std::string_view> listing(order.begin(), order.end());
+  std::vector<std::string> names = DosboxFolderNames::names_of(listing, wanted);
+  ASSERT_EQ(names.size(), wanted.size()) << what;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    ASSERT_EQ(names[i], whole.dos_name(wanted[i])) << what << ": " << order[wanted[i]];
+  }
+}
+
+// `count` names "<stem><n>.<ext>" for n = 0, 1, ...
+std::vector<std::string> numbered(const std::string& stem, std::size_t count,
+                                  const std::string& ext = ".ZIP") {
+  std::vector<std::string> names;
+  for (std::size_t n = 0; n < count; ++n) names.push_back(stem + std::to_string(n) + ext);
+  return names;
+}
+
+TEST(DosboxFolderNames, NamesOfTheWantedAsTheWholeFolder) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> order;
+    std::vector<std::size_t> wanted;  // empty: every tenth and the last
+  };
+  auto joined = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (std::size_t i = 0; !parts.empty(); ++i) {
+      // Interleaved, one of each in turn.
+      bool any = false;
+      for (auto& part : parts) {
+        if (i < part.size()) {
+          all.push_back(part[i]);
+          any = true;
+        }
+      }
+      if (!any) break;
+    }
+    return all;
+  };
+  const Case cases[] = {
+      {"one stem past one, two and three digits", numbered("Long file name ", 1200), {}},
+      {"one stem, the wanted ones only at the numbers' turns",
+       numbered("Long file name ", 1200),
+       {8, 9, 10, 98, 99, 100, 998, 999, 1000, 1199}},
+      {"stems of one pair that part before six characters",
+       joined({numbered("LONGFILE", 150), numbered("LONGFJ", 150, ".TXT"), numbered("LONG F", 150),
+               numbered("LO NG", 150), numbered("LOAF LONG", 40)}),
+       {}},
+      {"eight-character bases that differ in the sixth or later",
+       numbered("F00000", 400, ".jpeg"),
+       {}},
+      {"other pairs around the wanted pair, before and after it",
+       joined({numbered("AB LONG", 300), numbered("LONGNAME", 300), numbered("ZZ LONG", 300),
+               numbered("LONGNA ", 200, ".jpeg"), numbered("LOA ", 200)}),
+       {}},
+      {"bases of six and more that share their first six",
+       joined({numbered("LONG FI", 150, ".Z"), numbered("LONGFI", 150), numbered("LONG FIL", 20)}),
+       {}},
+      {"a base of five, one stem: ten sorts before nine", numbered("LONG F.E", 15, ""), {}},
+      {"long bases of one pair that part at the sixth character",
+       joined({numbered("LONGFA NAME", 150), numbered("LONGFB NAME", 150)}),
+       {}},
+      {"an 8-bit character among the first six: ten sorts before nine",
+       numbered("LONG\xc3\xa9 NAME", 150),
+       {}},
+      {"8-bit characters and tildes after the first two",
+       joined({numbered("LONG\xc3\xa9 NAME", 150), numbered("LONG\xc3 NAME", 150),
+               numbered("LONG~ NAME", 20), numbered("LO~NG NAME", 20)}),
+       {}},
+      {"past 10,000 an alias keeps two characters: other stems of the pair meet it",
+       [] {
+         std::vector<std::string> names = numbered("Long file name ", 10001);
+         for (const std::string& name : numbered("Loaf name ", 20)) names.push_back(name);
+         return names;
+       }(),
+       {9999, 10000, 10001, 10002, 10020}},
+      {"a base of one character: the whole folder is named",
+       {"Long file 1", "XA B.jpeg", "x.jpeg", "XAAAAAAA 1", "XZZZZZZZ 1", "Xa B.jpeg",
+        "XA  B.jpeg"},
+       {0, 1, 2, 3, 4, 5, 6}},
+      {"a name that fits 8.3: the whole folder is named",
+       joined({numbered("LONGFILENAME", 120), {"longfile"}}),
+       {}},
+      {"a name that fits 8.3 with a tilde: the whole folder is named",
+       joined({numbered("LONGFILENAME", 120), {"LONGFI~1", "LONGFI~2"}}),
+       {}},
+      {"a tilde second in the stem: the whole folder is named",
+       {"L~ong name", "Long file 1", "Long file 2", "Lozzzzzz x"},
+       {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> wanted = c.wanted;
+    if (wanted.empty()) {
+      for (std::size_t i = 0; i < c.order.size(); i += 10) wanted.push_back(i);
+      wanted.push_back(c.order.size() - 1);
+    }
+    expect_names_of_as_whole(c.order, wanted, c.what);
+  }
+}
+
+// Generated folders whose stems share their first characters in every
+// way that matters: pairs that sort together, prefixes of one to eight
+// characters, bases of two to twelve, blanks, 8-bit characters, a few
+// names that fit 8.3 or hold `~`; the wanted entries a few at random.
+TEST(DosboxFolderNames, NamesOfTheWantedAsTheWholeFolderGenerated) {
+  const char* const prefixes[] = {"LO",     "LP",     "LN",       "LONG",      "LONGF",  "LONGFI",
+                                  "LONGFJ", "LONGFA", "LONGFILE", "long f",    "LO NG ", "AB",
+                                  "ZZ",     "L\xc3",  "LON\xc3",  "LONGF\xe9", "L",      "X"};
+  const char* const tails[] = {"",  "a", "b",  "i",   "0",  "1",     "9", "10",
+                               "x", " ", "  ", "ame", "le", "ename", "~"};
+  const char* const exts[] = {"", ".ZIP", ".jpeg", ".txt", ".", ".a.b", ".LONGER"};
+  std::mt19937 random(30);
+  for (int folder = 0; folder < 400; ++folder) {
+    std::size_t count = folder < 8 ? 1100 : 1 + random() % 300;
+    std::size_t families = 1 + random() % 5;
+    std::vector<std::size_t> family;
+    for (std::size_t f = 0; f < families; ++f) family.push_back(random() % std::size(prefixes));
+    bool plain = random() % 3 == 0;       // names that may fit 8.3 or hold `~`
+    bool long_bases = random() % 3 == 0;  // every base of eight or more
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string name = prefixes[family[random() % families]];
+      std::size_t n = random() % 4;
+      for (std::size_t k = 0; k < n; ++k) {
+        const char* tail = tails[random() % std::size(tails)];
+        if (!plain && tail[0] == '~') tail = "t";
+        name += tail;
+      }
+      if (random() % 2 == 0) name += std::to_string(random() % 100);
+      if (long_bases) name += std::string(8, "EFGH"[random() % 4]);
+      name += exts[random() % std::size(exts)];
+      // Most get an alias whatever the folder holds.
+      if (!plain && name.find(' ') == std::string::npos) name.insert(1, " ");
+      order.push_back(name);
+    }
+    std::vector<std::size_t> wanted;
+    std::size_t picks = 1 + random() % 8;
+    for (std::size_t k = 0; k < picks; ++k) wanted.push_back(random() % count);
+    expect_names_of_as_whole(order, wanted, "folder " + std::to_string(folder));
+  }
+}
+
 TEST(DosboxFolderNames, FinderPrefersTheCaseRuleAndNeedsTheAliasForm) {
   auto find = [](std::string component, std::vector<std::string> entries) {
     FolderEntryFinder finder(component);
