@@ -179,15 +179,20 @@ class JsonParser {
     std::string out;
     std::string raw;  // the unescaped bytes, checked as UTF-8 below
     for (;;) {
+      // A run of plain bytes at once: up to a quote, a backslash or a
+      // control character.
+      std::size_t plain = at_;
+      while (plain < s_.size() && s_[plain] != '"' && s_[plain] != '\\' &&
+             static_cast<unsigned char>(s_[plain]) >= 0x20) {
+        ++plain;
+      }
+      out.append(s_, at_, plain - at_);
+      raw.append(s_, at_, plain - at_);
+      at_ = plain;
       if (at_ >= s_.size()) return std::nullopt;
       unsigned char c = static_cast<unsigned char>(s_[at_++]);
       if (c == '"') break;
       if (c < 0x20) return std::nullopt;
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        raw += static_cast<char>(c);
-        continue;
-      }
       if (at_ >= s_.size()) return std::nullopt;
       char e = s_[at_++];
       switch (e) {
@@ -236,9 +241,18 @@ class JsonParser {
   int depth_ = 0;
 };
 
+// The screen's characters for code page 437 bytes, in UTF-8 (each byte's
+// made once: they are looked up for every byte of every page).
 std::string glyphs(std::string_view cp437) {
+  static const std::vector<std::string> kGlyphs = [] {
+    std::vector<std::string> all(256);
+    for (unsigned b = 0; b < 256; ++b) {
+      append_utf8(all[b], cp437_glyph(static_cast<unsigned char>(b)));
+    }
+    return all;
+  }();
   std::string out;
-  for (char c : cp437) append_utf8(out, cp437_glyph(static_cast<unsigned char>(c)));
+  for (char c : cp437) out += kGlyphs[static_cast<unsigned char>(c)];
   return out;
 }
 
@@ -282,8 +296,10 @@ std::optional<std::string> page_text(std::string_view page) {
       }
       if (!found) return std::nullopt;
     } else {
-      out += c;
-      ++at;
+      std::size_t plain = page.find_first_of("<>&", at);
+      if (plain == std::string_view::npos) plain = page.size();
+      out.append(page.substr(at, plain - at));
+      at = plain;
     }
   }
   return out;
