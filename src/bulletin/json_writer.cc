@@ -78,7 +78,7 @@ std::string new_files_json(const BulletinData& data) {
            ", \"more_files\": " + std::to_string(area.count - area.files.size()) +
            ",\n     \"files\": [";
     for (std::size_t f = 0; f < area.files.size(); ++f) {
-      const NewFile& file = area.files[f];
+      ShownFile file = area.files[f];
       std::time_t shown =
           file.modified > data.instant ? data.instant : static_cast<std::time_t>(file.modified);
       std::tm local = local_breakdown(shown).value_or(std::tm{});

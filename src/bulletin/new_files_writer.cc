@@ -111,7 +111,7 @@ class Lines {
   bool open_ = false;
 };
 
-void add_file(Lines& lines, const NewFile& file, std::time_t instant) {
+void add_file(Lines& lines, const ShownFile& file, std::time_t instant) {
   std::string name = shown_text(file.name);
   std::string size = group_number(file.size, 0);
   std::size_t used = name.size() + size.size();
@@ -193,7 +193,7 @@ void each_new_files_line(const BulletinData& data, bool ansi, Lines::Sink sink) 
     std::size_t dashes = heading.size() + 3 < kLineWidth ? kLineWidth - heading.size() - 3 : 0;
     lines.start(0).text(" --").colour_of(6).text(heading).colour_of(0).text(
         std::string(dashes, '-'));
-    for (const NewFile& file : area.files) add_file(lines, file, data.instant);
+    for (const ShownFile& file : area.files) add_file(lines, file, data.instant);
     if (area.count > area.files.size()) {
       lines.start(10).text(" ... and " + std::to_string(area.count - area.files.size()) +
                            " more new files.");
@@ -211,7 +211,7 @@ std::size_t expected_size(const BulletinData& data, std::size_t line_bytes) {
   for (const AreaNewFiles& area : data.tally.area_new_files) {
     if (area.count == 0) continue;
     lines += 3;
-    for (const NewFile& f : area.files) lines += std::max<std::size_t>(1, f.description.size());
+    for (const ShownFile& f : area.files) lines += std::max<std::size_t>(1, f.description.size());
   }
   return lines * line_bytes;
 }

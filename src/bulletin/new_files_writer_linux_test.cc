@@ -36,12 +36,12 @@ struct Fixture {
                                       "C:\\X\\", "", false, 0});
     return tally.area_new_files.emplace_back();
   }
-  void add_file(AreaNewFiles& area, NewFile file) {
+  void add_file(AreaNewFiles& area, const NewFile& file) {
     area.count += 1;
     area.bytes += file.size;
     tally.total_new_files += 1;
     tally.total_new_bytes += file.size;
-    area.files.push_back(std::move(file));
+    area.files.push_back(file);
   }
   BulletinData data() const {
     BulletinData d{settings, table, tally, kStamp};
@@ -105,7 +105,7 @@ TEST(NewFilesBulletin, OnlyFileLinesMatchTheScriptsPattern) {
   Fixture f = sample();
   std::vector<std::string> names;
   for (const AreaNewFiles& area : f.tally.area_new_files) {
-    for (const NewFile& file : area.files) names.push_back(file.name);
+    for (const ShownFile& file : area.files) names.emplace_back(file.name);
   }
   std::vector<std::string> matched;
   for (const std::string& line : lines_of(compose_plain_new_files(f.data()))) {

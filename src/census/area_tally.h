@@ -1,10 +1,13 @@
 // AreaTally: what the census found, per area and in total.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "areas/area_table.h"
@@ -29,6 +32,92 @@ struct NewFile {
   std::vector<std::string> description;  // its lines (none without one)
 };
 
+// A description's lines, as its area's store keeps them: joined by LF
+// (a line of a description list never holds one).
+class DescriptionLines {
+ public:
+  DescriptionLines() = default;
+  // `joined` nullopt: no description; else its lines joined by LF.
+  explicit DescriptionLines(std::optional<std::string_view> joined) : joined_(joined) {}
+  std::size_t size() const {
+    if (!joined_) return 0;
+    return 1 + static_cast<std::size_t>(std::count(joined_->begin(), joined_->end(), '\n'));
+  }
+  bool empty() const { return !joined_; }
+  std::string_view operator[](std::size_t line) const {
+    std::string_view rest = *joined_;
+    for (; line > 0; --line) rest.remove_prefix(rest.find('\n') + 1);
+    return rest.substr(0, rest.find('\n'));
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < size(); ++i) out.emplace_back((*this)[i]);
+    return out;
+  }
+
+ private:
+  std::optional<std::string_view> joined_;
+};
+
+// One of an area's shown new files, read from the area's store: valid while
+// the store is.
+struct ShownFile {
+  std::string_view name;
+  std::string_view host_name;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  DescriptionLines description;
+};
+
+// An area's shown new files in their order, kept from the census to the
+// writing in one byte store: each file a fixed header (size, time and the
+// lengths of what follows) and then its name, its host name (left out
+// where it is the name) and its description's lines, joined by LF: an
+// area's files take two allocations, not a few for each file.
+class ShownFiles {
+ public:
+  void push_back(const NewFile& file);
+  std::size_t size() const { return starts_.size(); }
+  bool empty() const { return starts_.empty(); }
+  ShownFile operator[](std::size_t i) const;
+  ShownFile front() const { return (*this)[0]; }
+  ShownFile back() const { return (*this)[size() - 1]; }
+  // Gives back the room the store grew beyond its contents.
+  void shrink_to_fit() {
+    bytes_.shrink_to_fit();
+    starts_.shrink_to_fit();
+  }
+
+  class Iterator {
+   public:
+    Iterator(const ShownFiles* files, std::size_t at) : files_(files), at_(at) {}
+    ShownFile operator*() const { return (*files_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    const ShownFiles* files_;
+    std::size_t at_;
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
+
+ private:
+  struct Header {
+    std::uint64_t size;
+    std::int64_t modified;
+    std::uint32_t name_size;
+    std::uint32_t host_size;         // kSameAsName: the host name is the name
+    std::uint32_t description_size;  // of its joined lines, plus one; 0: none
+  };
+  static constexpr std::uint32_t kSameAsName = 0xffffffff;
+  std::string bytes_;
+  std::vector<std::size_t> starts_;
+};
+
 // Where an area's description list was looked for, and what came of it.
 struct DescriptionListState {
   std::string dos_path;                  // empty: no list was looked for
@@ -41,8 +130,8 @@ struct DescriptionListState {
 // The new files of one area: every one counted, the newest shown.
 struct AreaNewFiles {
   static constexpr std::size_t kMostShown = 1000;
-  std::vector<NewFile> files;  // newest first, ties by name; at most kMostShown
-  std::uint64_t count = 0;     // all new files of the area
+  ShownFiles files;         // newest first, ties by name; at most kMostShown
+  std::uint64_t count = 0;  // all new files of the area
   std::uint64_t bytes = 0;
   DescriptionListState list;
 };

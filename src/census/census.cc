@@ -70,6 +70,7 @@ struct AreaCount {
   std::uint64_t bytes = 0;
   std::vector<UnlistedDirectory> unlisted;
   std::optional<AreaNewFiles> new_files;  // with NEWFILES
+  std::vector<NewFile> new_candidates;    // with NEWFILES, while the area is counted
 };
 
 // A name DOSBox shows as it is, upper-cased: no blank, at most eight
@@ -105,10 +106,7 @@ void keep_newest(std::vector<NewFile>& files, std::int64_t instant, bool all_don
                      files.end(), order);
     files.resize(kShown);
   }
-  if (all_done) {
-    std::sort(files.begin(), files.end(), order);
-    files.shrink_to_fit();  // kept to the end of the run
-  }
+  if (all_done) std::sort(files.begin(), files.end(), order);
 }
 
 // The new files of one folder while it is listed: the names DOSBox gives
@@ -142,7 +140,7 @@ class FolderNewFiles {
   // The folder's new files, named as DOS shows them behind `subdirectory`:
   // all of them counted, and those that may be among the area's shown
   // files kept.
-  void finish(const std::string& subdirectory, AreaNewFiles& area) {
+  void finish(const std::string& subdirectory, AreaNewFiles& area, std::vector<NewFile>& files) {
     for (const Found& f : found_) {
       area.count = saturating_add(area.count, 1);
       area.bytes = saturating_add(area.bytes, f.size);
@@ -170,10 +168,10 @@ class FolderNewFiles {
       bool fits = fits_dos_name(f.host);
       std::string dos = fits ? ascii_upper(f.host) : std::move(aliases[next_alias++]);
       if (fits && dos.size() > 1 && dos.back() == '.') dos.pop_back();
-      area.files.push_back({subdirectory + dos, std::move(f.host), f.size, f.modified, {}});
+      files.push_back({subdirectory + dos, std::move(f.host), f.size, f.modified, {}});
     }
     found_ = {};
-    keep_newest(area.files, query_.instant, false);
+    keep_newest(files, query_.instant, false);
   }
 
   // The host name of the area's FILES.BBS, as the listing of the area's
@@ -533,11 +531,18 @@ AreaCount count_area(const AreaEntry& area, const std::vector<Search>& searches,
         }
       }
     }
-    if (new_files) new_files->finish(searches[g].subdirectory, *count.new_files);
+    if (new_files) {
+      new_files->finish(searches[g].subdirectory, *count.new_files, count.new_candidates);
+    }
   }
   if (query) {
-    keep_newest(count.new_files->files, query->instant, true);
-    count.new_files->list = read_descriptions(area, env, default_list, count.new_files->files);
+    std::vector<NewFile>& shown = count.new_candidates;
+    keep_newest(shown, query->instant, true);
+    count.new_files->list = read_descriptions(area, env, default_list, shown);
+    // Kept to the end of the run, in the compact form.
+    for (const NewFile& f : shown) count.new_files->files.push_back(f);
+    count.new_files->files.shrink_to_fit();
+    shown = {};
   }
   return count;
 }

@@ -23,7 +23,7 @@ void set_mtime(const TempTree& tree, const std::string& relative, std::int64_t s
 
 std::vector<std::string> names(const AreaNewFiles& area) {
   std::vector<std::string> out;
-  for (const NewFile& f : area.files) out.push_back(f.name);
+  for (const ShownFile& f : area.files) out.emplace_back(f.name);
   return out;
 }
 
@@ -67,9 +67,9 @@ TEST(CensusNewFiles, WindowOrderNamesAndDescriptions) {
     EXPECT_EQ(area.bytes, 24u);
     EXPECT_EQ(c.tally.total_new_files, 6u);
     EXPECT_EQ(area.files[4].host_name, "Long File Name.zip");
-    EXPECT_EQ(area.files[2].description, (std::vector<std::string>{"First", "more of a"}));
-    EXPECT_EQ(area.files[4].description, std::vector<std::string>{"By its short name"});
-    EXPECT_EQ(area.files[1].description, std::vector<std::string>{"Below"});
+    EXPECT_EQ(area.files[2].description.lines(), (std::vector<std::string>{"First", "more of a"}));
+    EXPECT_EQ(area.files[4].description.lines(), std::vector<std::string>{"By its short name"});
+    EXPECT_EQ(area.files[1].description.lines(), std::vector<std::string>{"Below"});
     EXPECT_TRUE(area.files[0].description.empty());
     EXPECT_EQ(area.list.outcome, DescriptionListState::Outcome::kRead);
     // The counts of the main bulletins are the census's own.
@@ -126,7 +126,9 @@ TEST(CensusNewFiles, TiesAtTheLastShownPlaceGoByName) {
                                          "SUB\\A3.ZIP", "SUB\\A4.ZIP", "T10.ZIP",     "T11.ZIP",
                                          "T12.ZIP",     "T13.ZIP",     "T14.ZIP"};
     std::vector<std::string> got;
-    for (auto it = area.files.end() - 11; it != area.files.end(); ++it) got.push_back(it->name);
+    for (std::size_t i = area.files.size() - 11; i < area.files.size(); ++i) {
+      got.emplace_back(area.files[i].name);
+    }
     EXPECT_EQ(got, expected) << workers;
   }
 }
