@@ -71,6 +71,20 @@ TEST(CensusStorage, ShareSpreadsOneAreaOverAGrownPool) {
   }
 }
 
+// A share judged slow (the lookups met the server) whose client's cache
+// answers the census at once: its threads keep coming free, and the pool
+// starts none past the two it began with. A stall of the machine running
+// the test may pass for a share's wait once and double them; a pool that
+// starts threads for work nobody waited for starts dozens here.
+TEST(CensusStorage, ACachedShareStartsNoThreadsNoWorkWaitedFor) {
+  FakeStorage cached_share(/*network=*/true, microseconds(1000), microseconds(0));
+  Counted c = count(cached_share, 40, 200, 2, store_policy::kMostWorkers);
+  EXPECT_EQ(c.tally.total_files, 8000u);
+  EXPECT_FALSE(warned(c));
+  EXPECT_GE(cached_share.network_asked(), 1u);
+  EXPECT_LE(c.threads_started, 5u);
+}
+
 // A cold local disk is slow too, but more threads wait on the same disk:
 // the pool keeps the size it began with.
 TEST(CensusStorage, ColdLocalDiskKeepsThePool) {

@@ -1,6 +1,8 @@
-// The host's clock services: its local time and the offset from UTC.
+// The host's clock services: its local time and the offset from UTC, and
+// the processor time the run has used.
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <optional>
 #include <string_view>
@@ -20,6 +22,10 @@ std::optional<long> utc_offset(std::time_t instant);
 // XXX[+|-]h[:mm[:ss]][YYY] (three letters, an offset, a daylight name) and
 // silently misreads any other.
 bool host_reads_time_zone(std::string_view tz);
+
+// The processor time (user and system) every thread of this process has
+// used so far; zero when the host cannot tell.
+std::chrono::nanoseconds processor_time();
 
 // Stops using TZ: local time is then the system's own time zone (the
 // Windows time zone; on Linux, /etc/localtime).

@@ -1,5 +1,6 @@
 // The host clock and local time, on Linux.
 #include <stdlib.h>
+#include <time.h>
 
 #include "host/clock.h"
 
@@ -24,6 +25,12 @@ bool host_reads_time_zone(std::string_view) { return true; }
 void use_system_time_zone() {
   ::unsetenv("TZ");
   ::tzset();
+}
+
+std::chrono::nanoseconds processor_time() {
+  struct timespec t;
+  if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return {};
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
 }  // namespace talvenor

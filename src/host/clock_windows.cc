@@ -1,6 +1,9 @@
 // The host clock and local time, on Windows.
 #include <stdlib.h>
 #include <time.h>
+#include <windows.h>
+
+#include <cstdint>
 
 #include "host/clock.h"
 
@@ -53,6 +56,15 @@ std::optional<long> utc_offset(std::time_t instant) {
   std::time_t as_utc = _mkgmtime(&local);
   if (as_utc == -1) return std::nullopt;
   return static_cast<long>(as_utc - instant);
+}
+
+std::chrono::nanoseconds processor_time() {
+  FILETIME created, ended, kernel, user;
+  if (!::GetProcessTimes(::GetCurrentProcess(), &created, &ended, &kernel, &user)) return {};
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return std::chrono::nanoseconds(static_cast<std::int64_t>((ticks(kernel) + ticks(user)) * 100));
 }
 
 }  // namespace talvenor

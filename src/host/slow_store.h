@@ -12,9 +12,16 @@
 //   on the pool's threads and hands a listing's files, kLocalPiece at a
 //   time, only to threads that would otherwise have nothing to do.
 // - Slow, on a network file system (told by the file system's type, not by
-//   timing): many calls at once are answered side by side, so the pool
-//   grows to kMostWorkers threads unless --jobs=N fixed its size, and every
-//   listing hands its files to the pool kNetworkPiece at a time.
+//   timing): many calls at once are answered side by side, so the pool may
+//   grow to kMostWorkers threads unless --jobs=N fixed its size; the
+//   lookups' checks of one depth run on it, and listings hand files over
+//   as on a fast store, kNetworkPiece at a time. Each batch of work begins
+//   on the pool's first size, and more threads join only while it is held
+//   up: every working thread busy, none has taken work for kHeldUp, and
+//   they used less than half that time of the processor (they wait on the
+//   store). Where threads keep coming free, as when a client's cache
+//   answers the census after the lookups met the server, or where they are
+//   busy with work of their own, more threads would only contend.
 // - Slow on a local disk (a cold one): more threads wait on the same disk
 //   and buy nothing, so the pool keeps its size and files are handed over
 //   as on a fast store. The lookups' checks of one depth run on the pool.
@@ -34,6 +41,7 @@ namespace store_policy {
 inline constexpr std::chrono::microseconds kRoundTrip{80};
 inline constexpr std::size_t kSamples = 8;
 inline constexpr unsigned kMostWorkers = 256;
+inline constexpr std::chrono::microseconds kHeldUp{500};
 inline constexpr std::size_t kNetworkPiece = 8;
 inline constexpr std::size_t kLocalPiece = 64;
 inline constexpr std::size_t kMostQueued = 1024;

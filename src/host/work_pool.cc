@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/clock.h"
+
 namespace talvenor {
 
 WorkPool::WorkPool(unsigned workers, unsigned most)
-    : most_(std::max({most, workers, 1u})), wanted_(std::max(workers, 1u)) {}
+    : first_(std::max(workers, 1u)),
+      most_(std::max({most, workers, 1u})),
+      wanted_(first_),
+      at_once_(first_),
+      working_(most_) {}
 
 WorkPool::~WorkPool() {
   {
@@ -14,6 +20,7 @@ WorkPool::~WorkPool() {
     ending_ = true;
   }
   changed_.notify_all();
+  unparked_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -28,10 +35,12 @@ bool WorkPool::work_to_take() const {
   return in_batch_ && !stop_.load(std::memory_order_relaxed) && next_ < count_;
 }
 
-bool WorkPool::run_a_piece(std::unique_lock<std::mutex>& lock) {
-  if (pieces_.empty()) return false;
+bool WorkPool::run_a_piece(std::unique_lock<std::mutex>& lock, bool holding) {
+  if (pieces_.empty() || (!holding && !room_to_work())) return false;
+  note_progress(true);
   Piece piece = std::move(pieces_.front());
   pieces_.pop_front();
+  if (!holding) ++busy_;
   lock.unlock();
   if (!stop_.load(std::memory_order_relaxed)) {
     try {
@@ -45,15 +54,18 @@ bool WorkPool::run_a_piece(std::unique_lock<std::mutex>& lock) {
   piece.run = nullptr;
   bool last = piece.group->pending_.fetch_sub(1, std::memory_order_acq_rel) == 1;
   lock.lock();
+  if (!holding) --busy_;
   if (last) changed_.notify_all();
   return true;
 }
 
 bool WorkPool::run_an_index(std::unique_lock<std::mutex>& lock) {
-  if (!work_to_take()) return false;
+  if (!work_to_take() || !room_to_work()) return false;
+  note_progress(true);
   std::size_t i = next_++;
   if (next_ == count_) all_taken_ = true;
   ++indices_running_;
+  ++busy_;
   const std::function<void(std::size_t)>& work = *work_;
   lock.unlock();
   try {
@@ -62,6 +74,7 @@ bool WorkPool::run_an_index(std::unique_lock<std::mutex>& lock) {
     note_failure();
   }
   lock.lock();
+  --busy_;
   if (--indices_running_ == 0) changed_.notify_all();
   return true;
 }
@@ -71,18 +84,26 @@ void WorkPool::thread_loop() {
   for (;;) {
     if (run_a_piece(lock) || run_an_index(lock)) continue;
     if (ending_) return;
+    if (!room_to_work() && (!pieces_.empty() || work_to_take())) {
+      // Work waits, but enough threads work on it: this one waits apart,
+      // so that what wakes the working ones leaves it be.
+      ++parked_;
+      unparked_.wait(lock, [&] { return ending_ || room_to_work(); });
+      --parked_;
+      continue;
+    }
     ++idle_;
     changed_.wait(lock, [&] { return ending_ || !pieces_.empty() || work_to_take(); });
     --idle_;
   }
 }
 
-void WorkPool::start_threads(std::size_t work) {
+void WorkPool::start_threads(std::size_t work, unsigned most) {
   if (!in_batch_) return;
   std::size_t idle = idle_;
   std::size_t need = work > idle ? work - idle : 0;
   try {
-    for (; need > 0 && running_ < wanted_; --need) {
+    for (; need > 0 && running_ < most; --need) {
       threads_.emplace_back([this] { thread_loop(); });
       ++running_;
       ++started_;
@@ -92,12 +113,91 @@ void WorkPool::start_threads(std::size_t work) {
   }
 }
 
-void WorkPool::grow_to(unsigned workers) {
+namespace {
+
+std::chrono::steady_clock::rep ticks_now() {
+  return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+}  // namespace
+
+void WorkPool::note_progress(bool taking, std::size_t offered) {
+  if (patience_ == 0 || !in_batch_ || working_ >= wanted_) return;
+  std::chrono::steady_clock::rep now = ticks_now();
+  std::size_t waiting = (work_to_take() ? count_ - next_ : 0) + pieces_.size() + offered;
+  // Held up: every thread that may work is busy (the one taking work now
+  // among them), none has taken any for the patience, more work waits than
+  // the taking one takes, and the run used less than half the processor
+  // time its busy threads could have had meanwhile: they wait on something
+  // outside, not on their own work.
+  std::size_t taken = taking ? 1 : 0;
+  std::chrono::steady_clock::duration waited(now - last_taken_);
+  bool held_up = busy_ + taken >= working_ && waiting > taken && waited.count() >= patience_;
+  std::chrono::nanoseconds processor{};
+  if (held_up) {
+    processor = processor_time();
+    held_up =
+        (processor - processor_at_last_taken_) * 2 <
+        std::chrono::duration_cast<std::chrono::nanoseconds>(waited) * std::max(busy_.load(), 1u);
+  }
+  if (held_up) {
+    unsigned more = static_cast<unsigned>(
+        std::min<std::size_t>({waiting - taken, working_, wanted_ - working_}));
+    working_ += more;
+    last_taken_ = now;  // the next ones wait for as long again
+    processor_at_last_taken_ = processor;
+    // Those waiting for room or for work go first; threads start for the
+    // rest.
+    std::size_t parked = std::min<std::size_t>(more, parked_);
+    for (std::size_t k = 0; k < parked; ++k) unparked_.notify_one();
+    std::size_t idle = std::min<std::size_t>(more - parked, idle_);
+    for (std::size_t k = 0; k < idle; ++k) changed_.notify_one();
+    try {
+      for (std::size_t k = parked + idle; k < more && running_ < wanted_; ++k) {
+        threads_.emplace_back([this] { thread_loop(); });
+        ++running_;
+        ++started_;
+      }
+    } catch (...) {
+      // No more threads to be had: the ones running do the work.
+    }
+  }
+  if (taking) {
+    last_taken_ = now;
+    processor_at_last_taken_ = processor_time();
+  }
+}
+
+void WorkPool::keep_up() {
+  std::chrono::steady_clock::rep patience = patience_.load(std::memory_order_relaxed);
+  if (patience == 0 ||
+      working_.load(std::memory_order_relaxed) >= wanted_.load(std::memory_order_relaxed) ||
+      ticks_now() - last_taken_.load(std::memory_order_relaxed) < patience) {
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  note_progress(false, 1);
+}
+
+void WorkPool::grow_to(unsigned workers, std::chrono::steady_clock::duration patience) {
   std::lock_guard<std::mutex> lock(mutex_);
   workers = std::min(workers, most_);
-  if (workers > wanted_) wanted_ = workers;
-  std::size_t untaken = count_ - std::min(next_, count_);
-  start_threads(untaken + pieces_.size());
+  if (workers <= wanted_) return;
+  wanted_ = workers;
+  if (patience <= std::chrono::steady_clock::duration{}) {
+    at_once_ = workers;
+    working_ = most_;
+    patience_ = 0;
+    std::size_t untaken = count_ - std::min(next_, count_);
+    start_threads(untaken + pieces_.size(), at_once_);
+  } else if (patience_ == 0) {
+    // From now on each batch begins on the first size; this one keeps the
+    // threads that work in it now.
+    patience_ = patience.count();
+    working_ = std::max(first_, busy_.load());
+    last_taken_ = ticks_now();
+    processor_at_last_taken_ = processor_time();
+  }
 }
 
 void WorkPool::add(Group& group, std::function<void()> piece) {
@@ -108,20 +208,21 @@ void WorkPool::add(Group& group, std::function<void()> piece) {
   if (idle_ > 0) {
     changed_.notify_one();
   } else {
-    start_threads(1);
+    start_threads(1, at_once_);
   }
+  if (idle_ == 0 || !room_to_work()) note_progress(false);
 }
 
 void WorkPool::run_while_queued_above(std::size_t most) {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (pieces_.size() > most && run_a_piece(lock)) {
+  while (pieces_.size() > most && run_a_piece(lock, true)) {
   }
 }
 
 void WorkPool::wait(Group& group) {
   std::unique_lock<std::mutex> lock(mutex_);
   while (group.pending_.load(std::memory_order_acquire) > 0) {
-    if (run_a_piece(lock)) continue;
+    if (run_a_piece(lock, true)) continue;
     ++idle_;
     changed_.wait(lock, [&] {
       return group.pending_.load(std::memory_order_acquire) == 0 || !pieces_.empty();
@@ -154,14 +255,27 @@ void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& wo
   failure_ = nullptr;
   all_taken_ = count == 0;
   in_batch_ = true;
-  start_threads(count > 0 ? count - 1 : 0);  // this thread takes one
-  changed_.notify_all();
+  busy_ = 0;
+  if (patience_ != 0) {
+    working_ = first_;
+    last_taken_ = ticks_now();
+    processor_at_last_taken_ = processor_time();
+  }
+  start_threads(count > 0 ? count - 1 : 0, at_once_);  // this thread takes one
+  if (patience_ == 0) {
+    changed_.notify_all();
+  } else {
+    // Only the first size works at first: the rest, idle since the last
+    // batch, are left asleep.
+    for (unsigned k = 1; k < working_; ++k) changed_.notify_one();
+  }
   for (;;) {
     if (run_a_piece(lock) || run_an_index(lock)) continue;
     if (indices_running_ == 0) break;
     ++idle_;
-    changed_.wait(lock,
-                  [&] { return !pieces_.empty() || work_to_take() || indices_running_ == 0; });
+    changed_.wait(lock, [&] {
+      return ((!pieces_.empty() || work_to_take()) && room_to_work()) || indices_running_ == 0;
+    });
     --idle_;
   }
   // Every index is done, and so every piece: the threads wait for the next.

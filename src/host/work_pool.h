@@ -1,10 +1,12 @@
 // Work spread over threads, for the census and the path lookups below it:
 // one pool for the whole run, whose threads serve one batch of work after
 // another and may grow in number while a batch runs, up to a ceiling that
-// nothing passes (--jobs=N sets both to N).
+// nothing passes (--jobs=N sets both to N). Threads past the first size
+// can be kept for work that is held up (grow_to).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -53,10 +55,20 @@ class WorkPool {
   // time, never from within the work of another.
   void run(std::size_t count, const std::function<void(std::size_t)>& work);
   // From any thread: more threads, up to `workers` in all and never past
-  // the ceiling; fewer are never made. While a batch runs, threads start
-  // for indices not yet taken now, and for pieces when they are added and
-  // no thread is free to take them.
-  void grow_to(unsigned workers);
+  // the ceiling; fewer are never made.
+  // - With no `patience`, while a batch runs, threads start for indices
+  //   not yet taken now, and for pieces when they are added and no thread
+  //   is free to take them.
+  // - With `patience`, each batch begins on the pool's first size, and more
+  //   of its threads work (started when there are not enough) only while
+  //   the batch is held up: work waits, every working thread is busy, none
+  //   has taken work for `patience`, and together they used less than half
+  //   that time of the processor, so that they wait on something outside.
+  //   At most as many join at a time as work then. Threads that keep
+  //   coming free, or are busy with their own work, would gain nothing
+  //   from more threads but contention.
+  void grow_to(unsigned workers, std::chrono::steady_clock::duration patience =
+                                     std::chrono::steady_clock::duration{});
   // The most threads the pool may have now, the calling one included.
   unsigned workers() const { return wanted_.load(std::memory_order_relaxed); }
   // The most threads the pool may ever have.
@@ -73,9 +85,14 @@ class WorkPool {
   // piece or another may be started. A hint, read without the lock.
   bool has_room() const {
     return all_taken_.load(std::memory_order_relaxed) &&
+           busy_.load(std::memory_order_relaxed) < working_.load(std::memory_order_relaxed) &&
            (idle_.load(std::memory_order_relaxed) > 0 ||
-            running_.load(std::memory_order_relaxed) < wanted_.load(std::memory_order_relaxed));
+            running_.load(std::memory_order_relaxed) < at_once_.load(std::memory_order_relaxed));
   }
+  // From the work of an index that has more it could hand over: more
+  // threads to work, when the batch is held up (grow_to's patience). Reads
+  // the clock and no lock unless it may be.
+  void keep_up();
   // Returns once every piece of `group` has run or been dropped, running
   // pieces of any group meanwhile.
   void wait(Group& group);
@@ -92,20 +109,30 @@ class WorkPool {
   // What a thread of the pool runs until the pool ends.
   void thread_loop();
   // Takes an index of the batch under `lock` and runs its work without;
-  // false when there is none to take.
+  // false when there is none to take, or no room for another thread to
+  // work.
   bool run_an_index(std::unique_lock<std::mutex>& lock);
   // Takes a piece under `lock` and runs (or after a failure drops) it
-  // without; false when there is none.
-  bool run_a_piece(std::unique_lock<std::mutex>& lock);
+  // without; false when there is none, or no room. `holding`: the thread
+  // works on an index already, and needs no room of its own.
+  bool run_a_piece(std::unique_lock<std::mutex>& lock, bool holding = false);
   bool work_to_take() const;
+  // Under mutex_: whether one more thread may work now.
+  bool room_to_work() const { return busy_ < working_; }
+  // Under mutex_, as a thread takes work (`taking`), adds a piece or has
+  // `offered` more it could hand over: more threads to work, when the
+  // batch is held up (grow_to's patience).
+  void note_progress(bool taking, std::size_t offered = 0);
   void note_failure();
   // Under mutex_ while a batch runs: starts threads for `work` items of
-  // work that no idle thread takes, up to wanted_ in all.
-  void start_threads(std::size_t work);
+  // work that no idle thread takes, up to `most` in all.
+  void start_threads(std::size_t work, unsigned most);
 
+  const unsigned first_;  // the size the pool was made with
   const unsigned most_;
-  std::mutex mutex_;                 // guards what follows but the atomics
-  std::condition_variable changed_;  // work added, a group or an index done, a failure, the end
+  std::mutex mutex_;                  // guards what follows but the atomics
+  std::condition_variable changed_;   // work added, a group or an index done, a failure, the end
+  std::condition_variable unparked_;  // room for more threads to work, the end
   std::vector<std::thread> threads_;
   // The batch under way.
   const std::function<void(std::size_t)>* work_ = nullptr;
@@ -118,12 +145,23 @@ class WorkPool {
   std::deque<Piece> pieces_;
   bool ending_ = false;  // the pool ends: its threads return
   bool warmed_ = false;  // the first, idle thread has come and gone
-  // Changed under mutex_; read without it by has_room and the counters.
+  // Changed under mutex_; read without it by has_room, keep_up and the
+  // counters.
   std::atomic<unsigned> running_{1};    // threads started, the calling one included
   std::atomic<unsigned> wanted_{1};     // the most threads asked for
+  std::atomic<unsigned> at_once_{1};    // of them, those that start as soon as work is there
   std::atomic<unsigned> idle_{0};       // threads waiting for work
   std::atomic<unsigned> started_{0};    // threads started, the idle first one included
   std::atomic<bool> all_taken_{false};  // every index of the batch is taken
+  // With patience (in the steady clock's ticks; none: zero): the threads
+  // that may work at once in this batch, those that do, and when a thread
+  // last took work, with the run's processor time then.
+  std::atomic<unsigned> working_{1};
+  std::atomic<unsigned> busy_{0};
+  std::atomic<std::chrono::steady_clock::rep> patience_{0};
+  std::atomic<std::chrono::steady_clock::rep> last_taken_{0};
+  std::chrono::nanoseconds processor_at_last_taken_{};  // under mutex_ only
+  unsigned parked_ = 0;  // threads waiting for room to work, under mutex_ only
 };
 
 // A WorkPool of `workers` threads for one batch.

@@ -184,5 +184,43 @@ TEST(WorkPool, OnePoolForManyBatchesWithinItsCeiling) {
   }
 }
 
+// With patience, threads past the pool's first size start only for work
+// held up: a batch whose threads keep coming free starts none, however
+// many indices wait.
+TEST(WorkPool, ThreadsThatKeepComingFreeStartNoMore) {
+  WorkPool pool(2, 64);
+  std::atomic<int> ran{0};
+  pool.run(2000, [&](std::size_t i) {
+    if (i == 0) pool.grow_to(64, std::chrono::milliseconds(30));
+    ++ran;
+  });
+  EXPECT_EQ(ran.load(), 2000);
+  EXPECT_LE(pool.threads_started(), 2u);  // the idle first one and one that works
+}
+
+// Work that waits outside (here, asleep) with every thread busy makes
+// more threads join; the next batch begins on the first size again, so
+// that work which keeps its threads coming free runs on them alone.
+TEST(WorkPool, HeldUpWorkGrowsTheBatchAndTheNextBeginsOnTheFirstSize) {
+  WorkPool pool(1, 8);
+  std::mutex mutex;
+  std::set<std::thread::id> first_batch;
+  std::set<std::thread::id> second_batch;
+  pool.run(8, [&](std::size_t i) {
+    if (i == 0) pool.grow_to(8, std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::lock_guard<std::mutex> lock(mutex);
+    first_batch.insert(std::this_thread::get_id());
+  });
+  unsigned started = pool.threads_started();
+  EXPECT_GT(first_batch.size(), 1u);
+  pool.run(2000, [&](std::size_t) {
+    std::lock_guard<std::mutex> lock(mutex);
+    second_batch.insert(std::this_thread::get_id());
+  });
+  EXPECT_EQ(second_batch.size(), 1u);
+  EXPECT_EQ(pool.threads_started(), started);
+}
+
 }  // namespace
 }  // namespace talvenor
