@@ -45,9 +45,11 @@ class InputFile {
   // kNotFound or kNotADirectory (the name, or a folder on its way, is
   // missing), kPermissionDenied, kIsADirectory, kNotARegularFile (a FIFO,
   // device or socket, after links), kForeign, kChanged (the name was
-  // swapped between its judging and its opening), or kOpenError (for root,
-  // a file of the kernel's own file systems, /proc, /sys, ..., or one with
-  // a second name; any other error of the system).
+  // swapped between its judging and its opening), kOutOfDescriptors or
+  // kOutOfMemory (the run's shortage), or kOpenError (for root, a file of
+  // the kernel's own file systems, /proc, /sys, ..., or one with a second
+  // name; any other error of the system). The system's error numbers map
+  // to kinds as Status::kind_of_errno says, on the way and at the file.
   Status open(const std::string& path, Owners owners = Owners::kAny);
   // The same for the file a judging walk ended at; its failures name it
   // `shown` (the path as the caller resolved it), or else as it was judged.

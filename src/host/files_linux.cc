@@ -221,10 +221,7 @@ Status InputFile::open(const JudgedFile& judged, const std::string& shown) {
   }
   if (fd < 0) {
     int error = errno;
-    Status::Kind kind = error == ENOENT || error == ENOTDIR ? Status::Kind::kNotFound
-                        : error == EACCES || error == EPERM ? Status::Kind::kPermissionDenied
-                                                            : Status::Kind::kOpenError;
-    return fail(kind, system_error_text(static_cast<unsigned long>(error)));
+    return fail(Status::kind_of_errno(error), system_error_text(static_cast<unsigned long>(error)));
   }
   if (!opened_is(fd, *walked.last)) {
     ::close(fd);

@@ -2,6 +2,7 @@
 // with the reason the user is shown.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,28 @@ class Status {
     return {Kind::kOpenError, std::move(message)};
   }
   static Status write_error(std::string message) { return {Kind::kWriteError, std::move(message)}; }
+
+  // The kind of failure that the system's error number (errno) stands for
+  // where a name is walked or a file opened; kOpenError for one of no
+  // kind of its own.
+  static Kind kind_of_errno(int error) {
+    switch (error) {
+      case ENOENT:
+        return Kind::kNotFound;
+      case ENOTDIR:
+        return Kind::kNotADirectory;
+      case EACCES:
+      case EPERM:
+        return Kind::kPermissionDenied;
+      case EMFILE:
+      case ENFILE:
+        return Kind::kOutOfDescriptors;
+      case ENOMEM:
+        return Kind::kOutOfMemory;
+      default:
+        return Kind::kOpenError;
+    }
+  }
 
   bool ok() const { return kind_ == Kind::kOk; }
   Kind kind() const { return kind_; }

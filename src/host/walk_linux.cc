@@ -23,30 +23,7 @@ constexpr int kMaxLinks = 40;
 
 // A walk's failure for the system's error number `error`.
 Status walk_failure(int error) {
-  Status::Kind kind;
-  switch (error) {
-    case ENOENT:
-      kind = Status::Kind::kNotFound;
-      break;
-    case ENOTDIR:
-      kind = Status::Kind::kNotADirectory;
-      break;
-    case EACCES:
-    case EPERM:
-      kind = Status::Kind::kPermissionDenied;
-      break;
-    case EMFILE:
-    case ENFILE:
-      kind = Status::Kind::kOutOfDescriptors;
-      break;
-    case ENOMEM:
-      kind = Status::Kind::kOutOfMemory;
-      break;
-    default:
-      kind = Status::Kind::kOpenError;
-      break;
-  }
-  return {kind, system_error_text(static_cast<unsigned long>(error))};
+  return {Status::kind_of_errno(error), system_error_text(static_cast<unsigned long>(error))};
 }
 
 void split_into(std::string_view path, std::deque<std::string>& out, bool front) {
