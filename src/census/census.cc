@@ -252,7 +252,7 @@ class CensusRun {
       if (!network) network = listing.on_network_file_system();
       if (*network) {
         if (!grown_.exchange(true, std::memory_order_relaxed)) {
-          pool_->grow_to(store_policy::kMostWorkers, store_policy::kHeldUp);
+          pool_->grow_to(store_policy::kMostWorkers);
         }
         if (pool_->has_room()) return true;
         pool_->keep_up();

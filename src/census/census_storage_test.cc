@@ -20,9 +20,10 @@ struct Counted {
 };
 
 // `areas` areas C:\A0\, C:\A1\, ... of `files` files of 10 bytes each on
-// `storage`, counted on a pool of `workers` threads that may grow to `most`.
+// `storage`, counted on a pool of `workers` threads that may grow to `most`
+// for work held up for `patience`, as a run's pool does.
 Counted count(FakeStorage& storage, std::size_t areas, std::size_t files, unsigned workers,
-              unsigned most) {
+              unsigned most, std::chrono::steady_clock::duration patience = store_policy::kHeldUp) {
   AreaTable table;
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", "/fake"}});
   for (std::size_t a = 0; a < areas; ++a) {
@@ -34,7 +35,7 @@ Counted count(FakeStorage& storage, std::size_t areas, std::size_t files, unsign
   specs.specs = {"*.ZIP"};
   StringOutput out;
   Console console(out, {.form = ConsoleForm::kPlainTerminal});
-  WorkPool pool(workers, most);
+  WorkPool pool(workers, most, patience);
   SlowStore store;
   Counted counted;
   gather_file_information(table, specs, env, console, counted.tally,
@@ -73,12 +74,21 @@ TEST(CensusStorage, ShareSpreadsOneAreaOverAGrownPool) {
 
 // A share judged slow (the lookups met the server) whose client's cache
 // answers the census at once: its threads keep coming free, and the pool
-// starts none past the two it began with. A stall of the machine running
-// the test may pass for a share's wait once and double them; a pool that
-// starts threads for work nobody waited for starts dozens here.
+// starts none past the two it began with; a pool that starts threads for
+// work nobody waited for starts dozens here. The pool waits 20 ms before
+// it judges the work held up, so that a stall of a loaded machine running
+// a slow build (where an area takes milliseconds) is not taken for a
+// share's wait; one doubling is allowed for a longer one.
 TEST(CensusStorage, ACachedShareStartsNoThreadsNoWorkWaitedFor) {
+#ifdef _WIN32
+  // No Windows run judges a share (the file system's type is not read
+  // there), and the process's processor time, which tells a wait from
+  // the threads' own work, moves in steps coarser than the wait judged.
+  GTEST_SKIP() << "the pool grows for a share on Linux only";
+#endif
   FakeStorage cached_share(/*network=*/true, microseconds(1000), microseconds(0));
-  Counted c = count(cached_share, 40, 200, 2, store_policy::kMostWorkers);
+  Counted c =
+      count(cached_share, 40, 200, 2, store_policy::kMostWorkers, std::chrono::milliseconds(20));
   EXPECT_EQ(c.tally.total_files, 8000u);
   EXPECT_FALSE(warned(c));
   EXPECT_GE(cached_share.network_asked(), 1u);

@@ -24,7 +24,8 @@ std::optional<long> utc_offset(std::time_t instant);
 bool host_reads_time_zone(std::string_view tz);
 
 // The processor time (user and system) every thread of this process has
-// used so far; zero when the host cannot tell.
+// used so far; zero when the host cannot tell. Linux counts it to the
+// nanosecond; Windows in steps of its clock tick (about 16 ms).
 std::chrono::nanoseconds processor_time();
 
 // Stops using TZ: local time is then the system's own time zone (the

@@ -134,7 +134,7 @@ void for_each_index_paced(std::size_t count, const std::string& folder, WorkPool
     return;
   }
   if (pool->workers() < store_policy::kMostWorkers && on_network_file_system(folder)) {
-    pool->grow_to(store_policy::kMostWorkers, store_policy::kHeldUp);
+    pool->grow_to(store_policy::kMostWorkers);
   }
   std::size_t first = i;
   pool->run(count - first, [&](std::size_t k) { job(first + k); });

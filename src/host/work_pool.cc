@@ -7,12 +7,13 @@
 
 namespace talvenor {
 
-WorkPool::WorkPool(unsigned workers, unsigned most)
+WorkPool::WorkPool(unsigned workers, unsigned most, std::chrono::steady_clock::duration patience)
     : first_(std::max(workers, 1u)),
       most_(std::max({most, workers, 1u})),
+      patience_(std::max(patience.count(), std::chrono::steady_clock::rep{0})),
       wanted_(first_),
       at_once_(first_),
-      working_(most_) {}
+      working_(patience_ != 0 ? first_ : most_) {}
 
 WorkPool::~WorkPool() {
   {
@@ -169,34 +170,24 @@ void WorkPool::note_progress(bool taking, std::size_t offered) {
 }
 
 void WorkPool::keep_up() {
-  std::chrono::steady_clock::rep patience = patience_.load(std::memory_order_relaxed);
-  if (patience == 0 ||
+  if (patience_ == 0 ||
       working_.load(std::memory_order_relaxed) >= wanted_.load(std::memory_order_relaxed) ||
-      ticks_now() - last_taken_.load(std::memory_order_relaxed) < patience) {
+      ticks_now() - last_taken_.load(std::memory_order_relaxed) < patience_) {
     return;
   }
   std::lock_guard<std::mutex> lock(mutex_);
   note_progress(false, 1);
 }
 
-void WorkPool::grow_to(unsigned workers, std::chrono::steady_clock::duration patience) {
+void WorkPool::grow_to(unsigned workers) {
   std::lock_guard<std::mutex> lock(mutex_);
   workers = std::min(workers, most_);
   if (workers <= wanted_) return;
   wanted_ = workers;
-  if (patience <= std::chrono::steady_clock::duration{}) {
+  if (patience_ == 0) {
     at_once_ = workers;
-    working_ = most_;
-    patience_ = 0;
     std::size_t untaken = count_ - std::min(next_, count_);
     start_threads(untaken + pieces_.size(), at_once_);
-  } else if (patience_ == 0) {
-    // From now on each batch begins on the first size; this one keeps the
-    // threads that work in it now.
-    patience_ = patience.count();
-    working_ = std::max(first_, busy_.load());
-    last_taken_ = ticks_now();
-    processor_at_last_taken_ = processor_time();
   }
 }
 

@@ -45,8 +45,10 @@ class WorkPool {
   };
 
   // Up to `workers` threads, the calling one among them; grow_to may take
-  // more, up to `most` (at least `workers`).
-  WorkPool(unsigned workers, unsigned most);
+  // more, up to `most` (at least `workers`). With `patience`, threads past
+  // the first `workers` join only for work held up that long (grow_to).
+  WorkPool(unsigned workers, unsigned most,
+           std::chrono::steady_clock::duration patience = std::chrono::steady_clock::duration{});
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
   ~WorkPool();
@@ -56,19 +58,18 @@ class WorkPool {
   void run(std::size_t count, const std::function<void(std::size_t)>& work);
   // From any thread: more threads, up to `workers` in all and never past
   // the ceiling; fewer are never made.
-  // - With no `patience`, while a batch runs, threads start for indices
-  //   not yet taken now, and for pieces when they are added and no thread
-  //   is free to take them.
-  // - With `patience`, each batch begins on the pool's first size, and more
+  // - With no patience, while a batch runs, threads start for indices not
+  //   yet taken now, and for pieces when they are added and no thread is
+  //   free to take them.
+  // - With patience, each batch begins on the pool's first size, and more
   //   of its threads work (started when there are not enough) only while
   //   the batch is held up: work waits, every working thread is busy, none
-  //   has taken work for `patience`, and together they used less than half
-  //   that time of the processor, so that they wait on something outside.
-  //   At most as many join at a time as work then. Threads that keep
-  //   coming free, or are busy with their own work, would gain nothing
-  //   from more threads but contention.
-  void grow_to(unsigned workers, std::chrono::steady_clock::duration patience =
-                                     std::chrono::steady_clock::duration{});
+  //   has taken work for the patience, and together they used less than
+  //   half that time of the processor, so that they wait on something
+  //   outside. At most as many join at a time as work then. Threads that
+  //   keep coming free, or are busy with their own work, would gain
+  //   nothing from more threads but contention.
+  void grow_to(unsigned workers);
   // The most threads the pool may have now, the calling one included.
   unsigned workers() const { return wanted_.load(std::memory_order_relaxed); }
   // The most threads the pool may ever have.
@@ -90,8 +91,8 @@ class WorkPool {
             running_.load(std::memory_order_relaxed) < at_once_.load(std::memory_order_relaxed));
   }
   // From the work of an index that has more it could hand over: more
-  // threads to work, when the batch is held up (grow_to's patience). Reads
-  // the clock and no lock unless it may be.
+  // threads to work, when the batch is held up (see grow_to). Reads the
+  // clock and no lock unless it may be.
   void keep_up();
   // Returns once every piece of `group` has run or been dropped, running
   // pieces of any group meanwhile.
@@ -121,7 +122,7 @@ class WorkPool {
   bool room_to_work() const { return busy_ < working_; }
   // Under mutex_, as a thread takes work (`taking`), adds a piece or has
   // `offered` more it could hand over: more threads to work, when the
-  // batch is held up (grow_to's patience).
+  // batch is held up (see grow_to).
   void note_progress(bool taking, std::size_t offered = 0);
   void note_failure();
   // Under mutex_ while a batch runs: starts threads for `work` items of
@@ -130,7 +131,8 @@ class WorkPool {
 
   const unsigned first_;  // the size the pool was made with
   const unsigned most_;
-  std::mutex mutex_;                  // guards what follows but the atomics
+  const std::chrono::steady_clock::rep patience_;  // in the steady clock's ticks; none: zero
+  std::mutex mutex_;                               // guards what follows but the atomics
   std::condition_variable changed_;   // work added, a group or an index done, a failure, the end
   std::condition_variable unparked_;  // room for more threads to work, the end
   std::vector<std::thread> threads_;
@@ -153,12 +155,11 @@ class WorkPool {
   std::atomic<unsigned> idle_{0};       // threads waiting for work
   std::atomic<unsigned> started_{0};    // threads started, the idle first one included
   std::atomic<bool> all_taken_{false};  // every index of the batch is taken
-  // With patience (in the steady clock's ticks; none: zero): the threads
-  // that may work at once in this batch, those that do, and when a thread
-  // last took work, with the run's processor time then.
+  // With patience: the threads that may work at once in this batch, those
+  // that do, and when a thread last took work (in the steady clock's
+  // ticks), with the run's processor time then.
   std::atomic<unsigned> working_{1};
   std::atomic<unsigned> busy_{0};
-  std::atomic<std::chrono::steady_clock::rep> patience_{0};
   std::atomic<std::chrono::steady_clock::rep> last_taken_{0};
   std::chrono::nanoseconds processor_at_last_taken_{};  // under mutex_ only
   unsigned parked_ = 0;  // threads waiting for room to work, under mutex_ only

@@ -188,10 +188,10 @@ TEST(WorkPool, OnePoolForManyBatchesWithinItsCeiling) {
 // held up: a batch whose threads keep coming free starts none, however
 // many indices wait.
 TEST(WorkPool, ThreadsThatKeepComingFreeStartNoMore) {
-  WorkPool pool(2, 64);
+  WorkPool pool(2, 64, std::chrono::milliseconds(30));
   std::atomic<int> ran{0};
   pool.run(2000, [&](std::size_t i) {
-    if (i == 0) pool.grow_to(64, std::chrono::milliseconds(30));
+    if (i == 0) pool.grow_to(64);
     ++ran;
   });
   EXPECT_EQ(ran.load(), 2000);
@@ -202,12 +202,12 @@ TEST(WorkPool, ThreadsThatKeepComingFreeStartNoMore) {
 // more threads join; the next batch begins on the first size again, so
 // that work which keeps its threads coming free runs on them alone.
 TEST(WorkPool, HeldUpWorkGrowsTheBatchAndTheNextBeginsOnTheFirstSize) {
-  WorkPool pool(1, 8);
+  WorkPool pool(1, 8, std::chrono::milliseconds(30));
   std::mutex mutex;
   std::set<std::thread::id> first_batch;
   std::set<std::thread::id> second_batch;
   pool.run(8, [&](std::size_t i) {
-    if (i == 0) pool.grow_to(8, std::chrono::milliseconds(30));
+    if (i == 0) pool.grow_to(8);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     std::lock_guard<std::mutex> lock(mutex);
     first_batch.insert(std::this_thread::get_id());

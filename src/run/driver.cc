@@ -353,7 +353,8 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   // One pool for the run's every thread: --jobs=N is its size for good;
   // without it, a share may grow it (slow_store.h).
   unsigned workers = options.jobs.value_or(default_workers());
-  WorkPool pool(workers, options.jobs ? workers : store_policy::kMostWorkers);
+  WorkPool pool(workers, options.jobs ? workers : store_policy::kMostWorkers,
+                store_policy::kHeldUp);
   SlowStore store;
   // The run's instant is taken before the census, which finds the files
   // modified in the NEWFILES days before it; its warning stands below.
