@@ -3,7 +3,9 @@
 // listing order. Property: every entry gets the name that DOSBox's own
 // step-by-step walk of its alias list gives (testing::StepByStepNames),
 // and every name shown, and every input line taken as a DOS name, finds
-// the same entry in both. fuzz_dosbox_names takes whole folders; this one
+// the same entry in both; and names_of() gives the last entry, and every
+// other entry, the names the whole folder gives them. fuzz_dosbox_names
+// takes whole folders; this one
 // runs fast enough for hundreds of millions of inputs.
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = model.find(names[i]);
     FUZZ_CHECK(found.has_value() == expected.has_value());
     FUZZ_CHECK(!found || *found == *expected);
+  }
+  if (!names.empty()) {
+    std::vector<std::string_view> listing(names.begin(), names.end());
+    std::vector<std::size_t> last = {names.size() - 1};
+    std::vector<std::size_t> alternate;
+    for (std::size_t i = names.size() % 2; i < names.size(); i += 2) alternate.push_back(i);
+    for (const std::vector<std::size_t>& wanted : {last, alternate}) {
+      std::vector<std::string> got = DosboxFolderNames::names_of(listing, wanted);
+      FUZZ_CHECK(got.size() == wanted.size());
+      for (std::size_t i = 0; i < wanted.size(); ++i) {
+        FUZZ_CHECK(got[i] == folder.dos_name(wanted[i]));
+      }
+    }
   }
   return 0;
 }
