@@ -56,9 +56,11 @@ for t in "${targets[@]}"; do
   # it), so what one finds the others build on.
   # A feature seen more than 16 times leaves the entropic scheduler's set
   # of rare features (libFuzzer keeps every feature seen fewer than 255
-  # times there, and searches that set for each feature of each run: most
-  # of the time of the targets with many features, 2.4 times slower for
-  # dosbox_names_small).
+  # times there, and searches that set for each feature of each run). That
+  # search took two thirds of dosbox_names_small's time in its first
+  # minute, which ran 2.4 times faster with this; run beside a process
+  # without it on the same corpus for ten minutes and more, the targets
+  # gained 3 to 16%.
   args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix=$build/artifacts/$t/
         -entropic_feature_frequency_threshold=16)
   limit=()
