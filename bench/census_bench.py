@@ -145,7 +145,9 @@ def peak_rss(argv, cwd, env):
         return int(f.read().split()[-1])
 
 
-def measure(cmds, env, rounds, before_each=None):
+def measure(cmds, env, rounds, before_each=None, raw=None):
+    """Medians and peak RSS of each command; `raw`, a dict: also every
+    round's times, by command."""
     times = {k: [] for k in cmds}
     names = list(cmds)
     for r in range(rounds):
@@ -155,6 +157,8 @@ def measure(cmds, env, rounds, before_each=None):
                 before_each()
             times[k].append(run_once(cmds[k][0], cmds[k][1], env))
     rss = {k: peak_rss(cmds[k][0], cmds[k][1], env) for k in cmds}
+    if raw is not None:
+        raw.update(times)
     return {k: statistics.median(v) for k, v in times.items()}, rss
 
 
@@ -707,8 +711,8 @@ def new_files_rows(o, talvenor, make_filecfg, env, lines):
     lines.append("### NEWFILES %d, each area with a FILES.BBS of its files" % o.new_files)
     lines.append("")
     lines.append("| board | storage | workers | without | with NEWFILES | with / without "
-                 "| peak RSS without | peak RSS with | with / without |")
-    lines.append("|---|---|---|---|---|---|---|---|---|")
+                 "| paired | peak RSS without | peak RSS with | with / without |")
+    lines.append("|---|---|---|---|---|---|---|---|---|---|")
     for label, spread in NEW_FILES_BOARDS:
         places = [("local disk, warm", files, None)]
         if o.share_latency:
@@ -748,14 +752,19 @@ def new_files_rows(o, talvenor, make_filecfg, env, lines):
                             [program_path(program, talvenor), "--quiet", "-F", "NEW.CTL"] + flag,
                             run_dir)
                     measure(cmds, board, 1)
-                    medians, rss = measure(cmds, board, o.rounds)
+                    raw = {}
+                    medians, rss = measure(cmds, board, o.rounds, raw=raw)
                     for build, _ in builds():
                         without, with_ = build + "without", build + "with"
+                        # The median of each round's with / without: the
+                        # two ran close together, under much the same load.
+                        paired = statistics.median(
+                            w / wo for w, wo in zip(raw[with_], raw[without]))
                         lines.append("| %s, %d x %d%s | %s | %s | %.3f s | %.3f s | %.2f "
-                                     "| %s KiB | %s KiB | %.2f |" % (
+                                     "| %.2f | %s KiB | %s KiB | %.2f |" % (
                                          label, o.areas, n, build, title, jobs,
                                          medians[without], medians[with_],
-                                         medians[with_] / medians[without],
+                                         medians[with_] / medians[without], paired,
                                          format(rss[without], ","), format(rss[with_], ","),
                                          rss[with_] / max(rss[without], 1)))
                         print(lines[-1])
