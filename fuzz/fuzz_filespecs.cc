@@ -73,6 +73,10 @@ class MemoryStorage final : public Storage {
       }
       return nullptr;
     }
+    const char* next_with_hidden() override {
+      if (files_ == nullptr || at_ >= files_->size()) return nullptr;
+      return (*files_)[at_++].first.c_str();
+    }
     Status error() const override {
       return files_ == nullptr ? Status(Status::Kind::kNotFound, {}) : Status();
     }

@@ -73,16 +73,6 @@ struct AreaCount {
   std::vector<NewFile> new_candidates;    // with NEWFILES, while the area is counted
 };
 
-// A name DOSBox shows as it is, upper-cased: no blank, at most eight
-// characters before the first dot and three after it.
-bool fits_dos_name(std::string_view name) {
-  if (name.empty() || name.find(' ') != std::string_view::npos) return false;
-  std::size_t dot = name.find('.');
-  if (dot == 0) return false;
-  if (dot == std::string_view::npos) return name.size() <= 8;
-  return dot <= 8 && name.size() - dot <= 4;
-}
-
 // The order of the new-files bulletin: newest first (a time after the
 // run's instant as the instant), ties by name in byte order.
 struct NewestFirst {
@@ -117,12 +107,11 @@ class FolderNewFiles {
   explicit FolderNewFiles(const NewFilesQuery& query, bool own_directory)
       : query_(query), own_directory_(own_directory) {}
 
-  // The listing's next entry; its place among the entries that DOSBox
-  // gives a short name. Only those count for the short names: a name
-  // shown as it is takes no alias's number.
+  // The listing's next entry, hidden ones too (DOSBox names every entry,
+  // and an alias's number counts those before it); its place in the
+  // listing.
   std::size_t see(const char* name) {
     if (own_directory_) keep_first_case_match(list_name_, name, kDefaultListName);
-    if (fits_dos_name(name)) return 0;
     names_.append(name);
     names_.push_back('\0');
     return entries_++;
@@ -146,13 +135,12 @@ class FolderNewFiles {
       area.bytes = saturating_add(area.bytes, f.size);
     }
     keep_candidates();
-    // DOSBox's short names of the files that need one, from the folder's
-    // names that can bear on theirs.
+    // DOSBox's names of the files, from the folder's names that can bear
+    // on theirs: a name that fits 8.3 is an alias too where another one
+    // before it differs from it only in case.
     std::vector<std::size_t> wanted;
-    for (const Found& f : found_) {
-      if (!fits_dos_name(f.host)) wanted.push_back(f.index);
-    }
-    std::vector<std::string> aliases;
+    for (const Found& f : found_) wanted.push_back(f.index);
+    std::vector<std::string> dos_names;
     if (!wanted.empty()) {
       std::vector<std::string_view> listing;
       listing.reserve(entries_);
@@ -161,14 +149,11 @@ class FolderNewFiles {
         listing.emplace_back(names_.data() + at, end - at);
         at = end + 1;
       }
-      aliases = DosboxFolderNames::names_of(listing, wanted);
+      dos_names = DosboxFolderNames::names_of(listing, wanted);
     }
-    std::size_t next_alias = 0;
-    for (Found& f : found_) {
-      bool fits = fits_dos_name(f.host);
-      std::string dos = fits ? ascii_upper(f.host) : std::move(aliases[next_alias++]);
-      if (fits && dos.size() > 1 && dos.back() == '.') dos.pop_back();
-      files.push_back({subdirectory + dos, std::move(f.host), f.size, f.modified, {}});
+    for (std::size_t i = 0; i < found_.size(); ++i) {
+      Found& f = found_[i];
+      files.push_back({subdirectory + dos_names[i], std::move(f.host), f.size, f.modified, {}});
     }
     found_ = {};
     keep_newest(files, query_.instant, false);
@@ -338,8 +323,10 @@ Status count_directory(const std::string& host_dir, const DosPatternSet& pattern
   std::unique_ptr<FolderListing> listing = run.storage().list(host_dir);
   std::optional<SpreadListing> spread;
   std::optional<bool> network;
-  while (const char* name = listing->next()) {
+  auto next = [&] { return new_files != nullptr ? listing->next_with_hidden() : listing->next(); };
+  while (const char* name = next()) {
     std::size_t index = new_files != nullptr ? new_files->see(name) : 0;
+    if (name[0] == '.') continue;  // hidden: named by DOSBox, never counted
     std::uint64_t matches = patterns.count_matches(name);
     if (matches == 0) continue;
     if (run.spread(*listing, network)) {

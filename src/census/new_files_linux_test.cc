@@ -1,9 +1,13 @@
 // Linux only: modification times set with utimensat.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+
 #include "census_run.h"
+#include "dos/dosbox_names.h"
 
 namespace talvenor {
 namespace {
@@ -129,6 +133,48 @@ TEST(CensusNewFiles, TiesAtTheLastShownPlaceGoByName) {
     for (std::size_t i = area.files.size() - 11; i < area.files.size(); ++i) {
       got.emplace_back(area.files[i].name);
     }
+    EXPECT_EQ(got, expected) << workers;
+  }
+}
+
+// The names shown are those DOSBox gives, which count every entry of the
+// folder in the order it is listed: hidden names take alias numbers too,
+// and of two names equal but for case the later is an alias.
+TEST(CensusNewFiles, NamesAsDosboxNamesTheWholeFolder) {
+  TempTree tree;
+  std::vector<std::string> visible = {"Long file 9.zip", "readme.txt", "README.TXT", "Plain.zip",
+                                      "F0000001.jpeg"};
+  std::vector<std::string> hidden = {".Long file 1.zip", ".Long file 2.zip", ".Long file 3.zip",
+                                     ".Long file 4.zip", ".F0000002.jpeg",   ".profile"};
+  for (const std::vector<std::string>* names : {&visible, &hidden}) {
+    for (const std::string& name : *names) {
+      tree.file("c/A/" + name, "data");
+      set_mtime(tree, "c/A/" + name, kInstant - 60);
+    }
+  }
+  // DOSBox's names of the whole folder, in the order the host lists it.
+  DosboxFolderNames whole;
+  std::vector<std::string> listed;
+  DIR* dir = ::opendir(tree.path("c/A").c_str());
+  ASSERT_NE(dir, nullptr);
+  while (const dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    listed.push_back(name);
+    whole.add(name);
+  }
+  ::closedir(dir);
+  std::map<std::string, std::string> expected;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i][0] != '.') expected[listed[i]] = std::string(whole.dos_name(i));
+  }
+  for (unsigned workers : {1u, 8u}) {
+    testing::Census c = census(tree, {entry(1, "A", "C:\\A\\")}, {"*.ZIP", "*.TXT", "*.JPE"},
+                               workers, NewFilesQuery{kInstant - 86400, kInstant});
+    const AreaNewFiles& area = c.tally.area_new_files[0];
+    EXPECT_EQ(area.count, visible.size()) << workers;  // hidden files are never counted
+    std::map<std::string, std::string> got;
+    for (const ShownFile& f : area.files) got[std::string(f.host_name)] = std::string(f.name);
     EXPECT_EQ(got, expected) << workers;
   }
 }

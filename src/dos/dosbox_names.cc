@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "dos/ascii.h"
 
@@ -272,12 +274,15 @@ void DosboxFolderNames::finish() {
   lists_.reset();
 }
 
-// Which entries' aliases can meet in DOSBox's lists. Where every entry of
-// the folder gets an alias whatever the others are (its name holds a blank,
-// has more than eight characters before its first dot or more than three
-// after it), its stem (upper-cased, blanks dropped) has at least two
-// characters before any dot, neither of them `~`, and the folder has fewer
-// than 100,000 entries (so that no number has more than five digits):
+// Which entries' aliases can meet in DOSBox's lists. A plain name (one
+// that fits 8.3 as it is) with no `~` that no earlier plain name equals
+// but for case keeps its name and takes no number: it is in no alias list,
+// and no alias can equal it. Where every other entry of the folder gets an
+// alias whatever the others are (its name holds a blank, has more than
+// eight characters before its first dot or more than three after it), its
+// stem (upper-cased, blanks dropped) has at least two characters before
+// any dot, neither of them `~`, and the folder has fewer than 100,000
+// entries (so that no number has more than five digits):
 // - every alias keeps at least its stem's first two characters before its
 //   `~` (eight less the `~` and at most five digits, or the whole base),
 //   and a new name is compared with an alias over at least the characters
@@ -314,10 +319,20 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
   struct Stem {
     std::uint16_t pair = 0;
     bool long_base = false;
+    bool plain = false;  // keeps its name: no alias, no number
     std::array<char, kShared> first{};
   };
   std::vector<Stem> stems(listing.size());
   bool grouped = listing.size() < kLeast;
+  // The plain names' DOS forms so far; those that differ from their host
+  // names are kept in `changed_forms`.
+  std::unordered_set<std::string_view> plain_forms;
+  std::deque<std::string> changed_forms;
+  plain_forms.reserve(listing.size());
+  auto plain_form = [&](std::size_t i) {
+    std::string form = ascii_upper(listing[i]);
+    return std::string(without_trailing_dot(form));
+  };
   for (std::size_t i = 0; grouped && i < listing.size(); ++i) {
     std::string_view host = listing[i];
     bool blank = false;
@@ -340,7 +355,18 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
     }
     std::size_t base = dot == std::string_view::npos ? length : dot;
     bool alias = blank || base > kBaseLength || length - base > 4;
-    grouped = grouped && alias && base >= kPair;
+    if (!alias) {
+      std::string form = plain_form(i);
+      std::string_view key = host;
+      if (form != host) key = changed_forms.emplace_back(std::move(form));
+      // Another plain name of this form before it makes this one an alias,
+      // and a `~` may make it an alias's equal: such folders are named whole.
+      grouped =
+          grouped && key.find('~') == std::string_view::npos && plain_forms.insert(key).second;
+      stem.plain = true;
+      continue;
+    }
+    grouped = grouped && base >= kPair;
     stem.long_base =
         base >= kShared && std::all_of(stem.first.begin(), stem.first.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < '~'; });
@@ -362,8 +388,11 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
     std::unique_ptr<DosboxFolderNames> names;  // when searched
   };
   std::unordered_map<std::uint16_t, Group> groups;
-  for (std::size_t w : wanted) groups.try_emplace(stems[w].pair);
+  for (std::size_t w : wanted) {
+    if (!stems[w].plain) groups.try_emplace(stems[w].pair);
+  }
   for (const Stem& stem : stems) {
+    if (stem.plain) continue;
     auto it = groups.find(stem.pair);
     if (it == groups.end()) continue;
     Group& group = it->second;
@@ -386,7 +415,9 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
   std::vector<std::uint32_t> tree;
   if (searched) {
     pairs.reserve(stems.size());
-    for (const Stem& stem : stems) pairs.push_back(stem.pair);
+    for (const Stem& stem : stems) {
+      if (!stem.plain) pairs.push_back(stem.pair);
+    }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     tree.assign(pairs.size() + 1, 0);
@@ -395,22 +426,29 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
     return static_cast<std::size_t>(std::lower_bound(pairs.begin(), pairs.end(), pair) -
                                     pairs.begin());
   };
+  std::size_t aliases = 0;  // entries so far that are no plain name
   for (std::size_t i = 0; i < stems.size(); ++i) {
+    if (stems[i].plain) continue;
     auto it = groups.find(stems[i].pair);
     if (it != groups.end()) {
       Group& group = it->second;
       if (group.names) {
-        std::size_t before = 0;  // entries so far of a lower pair
+        std::size_t before = 0;  // aliases so far of a lower pair
         for (std::size_t r = rank(stems[i].pair); r > 0; r -= r & (~r + 1)) before += tree[r];
-        group.names->add_among(listing[i], before, i - before - group.added);
+        group.names->add_among(listing[i], before, aliases - before - group.added);
       }
       place[i] = static_cast<std::uint32_t>(group.added++);
     }
     if (searched) {
       for (std::size_t r = rank(stems[i].pair) + 1; r < tree.size(); r += r & (~r + 1)) ++tree[r];
     }
+    ++aliases;
   }
   for (std::size_t w : wanted) {
+    if (stems[w].plain) {
+      names.push_back(plain_form(w));
+      continue;
+    }
     const Group& group = groups.at(stems[w].pair);
     if (group.names) {
       names.emplace_back(group.names->dos_name(place[w]));

@@ -153,8 +153,10 @@ class DirectoryScan {
   // A failure of kNotFound, kNotADirectory, kPermissionDenied or
   // kReadError.
   Status error() const { return Status(error_, {}); }
-  // The next visible entry's name, or nullptr at the end.
-  const char* next();
+  // The next visible entry's name, or nullptr at the end. With
+  // `with_hidden`, the hidden entries too (names starting with '.', but
+  // "." and ".."): DOSBox gives them short names like any other.
+  const char* next(bool with_hidden = false);
   // The size and modification time of the current entry when it is a
   // regular file, following symbolic links; nullopt for anything else.
   // Costs one stat at most.

@@ -369,13 +369,15 @@ DirectoryScan::~DirectoryScan() {
   delete handle_;
 }
 
-const char* DirectoryScan::next() {
+const char* DirectoryScan::next(bool with_hidden) {
   if (handle_ == nullptr) return nullptr;
   for (;;) {
     errno = 0;
     handle_->entry = ::readdir(handle_->dir);
     if (handle_->entry == nullptr) break;
-    if (handle_->entry->d_name[0] != '.') return handle_->entry->d_name;
+    const char* name = handle_->entry->d_name;
+    if (name[0] != '.') return name;
+    if (with_hidden && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) return name;
   }
   if (errno != 0) error_ = list_error(errno);
   return nullptr;

@@ -211,7 +211,7 @@ DirectoryScan::~DirectoryScan() {
   delete handle_;
 }
 
-const char* DirectoryScan::next() {
+const char* DirectoryScan::next(bool with_hidden) {
   if (handle_ == nullptr) return nullptr;
   for (;;) {
     if (handle_->pending_first) {
@@ -223,8 +223,8 @@ const char* DirectoryScan::next() {
     const WIN32_FIND_DATAW& d = handle_->data;
     // DOS's attribute mask 20h never finds hidden or system files.
     if (d.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
-    if (d.cFileName[0] == L'.') continue;
     std::wstring_view wname(d.cFileName);
+    if (wname[0] == L'.' && (!with_hidden || wname == L"." || wname == L"..")) continue;
     // A character outside code page 437 becomes '@', which no pattern can
     // hold (it separates them): it matches only ? and *.
     handle_->name = utf16_to_cp437(

@@ -10,6 +10,7 @@ class HostListing final : public FolderListing {
  public:
   explicit HostListing(const std::string& path) : scan_(path) {}
   const char* next() override { return scan_.next(); }
+  const char* next_with_hidden() override { return scan_.next(true); }
   Status error() const override { return scan_.error(); }
   std::optional<FileFacts> facts() const override { return scan_.regular_file_facts(); }
   ScanEntry keep() const override { return scan_.keep(); }

@@ -23,6 +23,9 @@ class FolderListing {
   virtual ~FolderListing() = default;
   // The next visible entry's name, or nullptr at the end.
   virtual const char* next() = 0;
+  // The same with the hidden entries too (names starting with '.', but
+  // "." and ".."), for those that name every entry as DOSBox does.
+  virtual const char* next_with_hidden() = 0;
   // Why the listing failed or ended early (kNone: it did not); meaningful
   // once next() ended.
   virtual Status error() const = 0;

@@ -87,6 +87,11 @@ class FakeStorage final : public Storage {
         : storage_(storage), files_(files), error_(error) {}
     ~Listing() override { --storage_.open_; }
     const char* next() override {
+      const char* name = next_with_hidden();
+      while (name != nullptr && name[0] == '.') name = next_with_hidden();
+      return name;
+    }
+    const char* next_with_hidden() override {
       if (files_ == nullptr || ++at_ > files_->size()) return nullptr;
       return (*files_)[at_ - 1].first.c_str();
     }
