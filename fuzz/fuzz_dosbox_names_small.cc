@@ -9,6 +9,7 @@
 // runs fast enough for hundreds of millions of inputs.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,16 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(found.has_value() == expected.has_value());
     FUZZ_CHECK(!found || *found == *expected);
   }
-  if (!names.empty()) {
-    std::vector<std::string_view> listing(names.begin(), names.end());
-    std::vector<std::size_t> last = {names.size() - 1};
+  // names_of() against the whole naming, on a folder's listing: each
+  // name once.
+  std::vector<std::string_view> listing;
+  std::set<std::string_view> listed;
+  for (const std::string& name : names) {
+    if (listed.insert(name).second) listing.push_back(name);
+  }
+  if (!listing.empty()) {
+    DosboxFolderNames whole;
+    for (std::string_view name : listing) whole.add(name);
+    std::vector<std::size_t> last = {listing.size() - 1};
     std::vector<std::size_t> alternate;
-    for (std::size_t i = names.size() % 2; i < names.size(); i += 2) alternate.push_back(i);
+    for (std::size_t i = listing.size() % 2; i < listing.size(); i += 2) alternate.push_back(i);
     for (const std::vector<std::size_t>& wanted : {last, alternate}) {
       std::vector<std::string> got = DosboxFolderNames::names_of(listing, wanted);
       FUZZ_CHECK(got.size() == wanted.size());
       for (std::size_t i = 0; i < wanted.size(); ++i) {
-        FUZZ_CHECK(got[i] == folder.dos_name(wanted[i]));
+        FUZZ_CHECK(got[i] == whole.dos_name(wanted[i]));
       }
     }
   }

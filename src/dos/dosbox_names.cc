@@ -324,11 +324,12 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
   };
   std::vector<Stem> stems(listing.size());
   bool grouped = listing.size() < kLeast;
-  // The plain names' DOS forms so far; those that differ from their host
-  // names are kept in `changed_forms`.
+  // The plain names' DOS forms so far, once one of them differs from its
+  // host name: a folder lists each name once, so until then no two are
+  // equal. Those that differ are kept in `changed_forms`.
   std::unordered_set<std::string_view> plain_forms;
   std::deque<std::string> changed_forms;
-  plain_forms.reserve(listing.size());
+  bool forms_kept = false;
   auto plain_form = [&](std::size_t i) {
     std::string form = ascii_upper(listing[i]);
     return std::string(without_trailing_dot(form));
@@ -358,11 +359,20 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
     if (!alias) {
       std::string form = plain_form(i);
       std::string_view key = host;
-      if (form != host) key = changed_forms.emplace_back(std::move(form));
+      if (form != host) {
+        key = changed_forms.emplace_back(std::move(form));
+        if (!forms_kept) {
+          plain_forms.reserve(listing.size() - i);
+          for (std::size_t k = 0; k < i; ++k) {
+            if (stems[k].plain) plain_forms.insert(listing[k]);
+          }
+          forms_kept = true;
+        }
+      }
       // Another plain name of this form before it makes this one an alias,
       // and a `~` may make it an alias's equal: such folders are named whole.
-      grouped =
-          grouped && key.find('~') == std::string_view::npos && plain_forms.insert(key).second;
+      grouped = grouped && key.find('~') == std::string_view::npos &&
+                (!forms_kept || plain_forms.insert(key).second);
       stem.plain = true;
       continue;
     }

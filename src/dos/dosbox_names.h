@@ -56,7 +56,7 @@ class DosboxFolderNames {
   std::optional<std::string_view> find(std::string_view name) const;
 
   // The DOS names of the entries `wanted` (places in `listing`, a folder's
-  // host names in the host's listing order), each as a DosboxFolderNames
+  // host names in the host's listing order, each name once), each as a DosboxFolderNames
   // given the whole listing names it. Where the folder allows, only the
   // entries whose aliases can meet a wanted one's in DOSBox's lists are
   // named (see the .cc).
