@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "dos/ascii.h"
 
@@ -324,12 +322,9 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
   };
   std::vector<Stem> stems(listing.size());
   bool grouped = listing.size() < kLeast;
-  // The plain names' DOS forms so far, once one of them differs from its
-  // host name: a folder lists each name once, so until then no two are
-  // equal. Those that differ are kept in `changed_forms`.
-  std::unordered_set<std::string_view> plain_forms;
-  std::deque<std::string> changed_forms;
-  bool forms_kept = false;
+  // A hash of each plain name's DOS form: two equal hashes, of names equal
+  // but for case or by chance, send the folder to the whole naming.
+  std::vector<std::uint64_t> plain_hashes;
   auto plain_form = [&](std::size_t i) {
     std::string form = ascii_upper(listing[i]);
     return std::string(without_trailing_dot(form));
@@ -357,22 +352,14 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
     std::size_t base = dot == std::string_view::npos ? length : dot;
     bool alias = blank || base > kBaseLength || length - base > 4;
     if (!alias) {
-      std::string form = plain_form(i);
-      std::string_view key = host;
-      if (form != host) {
-        key = changed_forms.emplace_back(std::move(form));
-        if (!forms_kept) {
-          plain_forms.reserve(listing.size() - i);
-          for (std::size_t k = 0; k < i; ++k) {
-            if (stems[k].plain) plain_forms.insert(listing[k]);
-          }
-          forms_kept = true;
-        }
-      }
       // Another plain name of this form before it makes this one an alias,
       // and a `~` may make it an alias's equal: such folders are named whole.
-      grouped = grouped && key.find('~') == std::string_view::npos &&
-                (!forms_kept || plain_forms.insert(key).second);
+      std::string_view form = without_trailing_dot(host);
+      grouped = grouped && form.find('~') == std::string_view::npos;
+      std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+      for (char c : form)
+        hash = (hash ^ static_cast<unsigned char>(ascii_upper(c))) * 1099511628211ULL;
+      plain_hashes.push_back(hash);
       stem.plain = true;
       continue;
     }
@@ -380,6 +367,10 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
     stem.long_base =
         base >= kShared && std::all_of(stem.first.begin(), stem.first.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < '~'; });
+  }
+  if (grouped) {
+    std::sort(plain_hashes.begin(), plain_hashes.end());
+    grouped = std::adjacent_find(plain_hashes.begin(), plain_hashes.end()) == plain_hashes.end();
   }
   std::vector<std::string> names;
   names.reserve(wanted.size());
