@@ -112,9 +112,8 @@ class FolderNewFiles {
   // listing.
   std::size_t see(const char* name) {
     if (own_directory_) keep_first_case_match(list_name_, name, kDefaultListName);
-    names_.append(name);
-    names_.push_back('\0');
-    return entries_++;
+    names_.add(name);
+    return names_.size() - 1;
   }
 
   // A matching file, entry `index`, with its facts; any thread.
@@ -141,16 +140,8 @@ class FolderNewFiles {
     std::vector<std::size_t> wanted;
     for (const Found& f : found_) wanted.push_back(f.index);
     std::vector<std::string> dos_names;
-    if (!wanted.empty()) {
-      std::vector<std::string_view> listing;
-      listing.reserve(entries_);
-      for (std::size_t at = 0; at < names_.size();) {
-        std::size_t end = names_.find('\0', at);
-        listing.emplace_back(names_.data() + at, end - at);
-        at = end + 1;
-      }
-      dos_names = DosboxFolderNames::names_of(listing, wanted);
-    }
+    if (!wanted.empty()) dos_names = DosboxFolderNames::names_of(names_, wanted);
+    names_ = {};
     for (std::size_t i = 0; i < found_.size(); ++i) {
       Found& f = found_[i];
       files.push_back({subdirectory + dos_names[i], std::move(f.host), f.size, f.modified, {}});
@@ -192,8 +183,7 @@ class FolderNewFiles {
   }
   const NewFilesQuery& query_;
   bool own_directory_;
-  std::string names_;
-  std::size_t entries_ = 0;
+  ListedNames names_;
   std::optional<std::string> list_name_;
   std::mutex mutex_;
   std::vector<Found> found_;  // under mutex_ while the listing is spread

@@ -192,6 +192,24 @@ struct DosboxFolderNames::Lists {
 
 DosboxFolderNames::DosboxFolderNames() : lists_(std::make_unique<Lists>(&entries_)) {}
 
+DosboxFolderNames::DosboxFolderNames(AliasesOnly) : DosboxFolderNames() { aliases_only_ = true; }
+
+void ListedNames::add(std::string_view name) {
+  std::size_t need = name.size() + (name.size() < kLongName ? 1 : 5);
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < need) {
+    blocks_.emplace_back().reserve(std::max(kBlock, need));
+  }
+  std::string& block = blocks_.back();
+  if (name.size() < kLongName) {
+    block += static_cast<char>(name.size());
+  } else {
+    block += static_cast<char>(kLongName);
+    for (int k = 0; k < 4; ++k) block += static_cast<char>(name.size() >> (8 * k) & 0xff);
+  }
+  block += name;
+  ++count_;
+}
+
 DosboxFolderNames::~DosboxFolderNames() = default;
 
 std::optional<std::size_t> DosboxFolderNames::find_index(std::string_view dos) const {
@@ -232,7 +250,7 @@ void DosboxFolderNames::add_among(std::string_view host_name, std::size_t before
   alias = alias || base > kBaseLength || find_index(without_trailing_dot(name)).has_value();
 
   Entry entry;
-  entry.host = std::string(host_name);
+  if (!aliases_only_) entry.host = std::string(host_name);
   if (alias) {
     // One more than the number of the last alias whose leading characters
     // equal this name's, in sorted order.
@@ -263,13 +281,20 @@ void DosboxFolderNames::add_among(std::string_view host_name, std::size_t before
   auto index = static_cast<std::uint32_t>(entries_.size());
   entries_.push_back(std::move(entry));
   if (alias) lists_->add_alias(index, entries_.back().dos);
-  lists_->all.insert(index);
+  if (!aliases_only_) lists_->all.insert(index);
 }
 
 void DosboxFolderNames::finish() {
   if (!lists_) return;
   by_name_.assign(lists_->all.begin(), lists_->all.end());
   lists_.reset();
+}
+
+std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::string_view>& listing,
+                                                     const std::vector<std::size_t>& wanted) {
+  ListedNames names;
+  for (std::string_view name : listing) names.add(name);
+  return names_of(names, wanted);
 }
 
 // Which entries' aliases can meet in DOSBox's lists. A plain name (one
@@ -307,34 +332,35 @@ void DosboxFolderNames::finish() {
 // stands where a shorter number's alias has a character below `~`, so the
 // longest numbers sort last, and numbers of one length in numeric order.
 // So the group's aliases are numbered 1, 2, 3, ... in listing order.
-std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::string_view>& listing,
+std::vector<std::string> DosboxFolderNames::names_of(const ListedNames& listing,
                                                      const std::vector<std::size_t>& wanted) {
   constexpr std::size_t kLeast = 100000;
   constexpr std::size_t kPair = 2;
   constexpr std::size_t kShared = 6;
-  // What each entry's group needs: its pair, whether its base has six
-  // characters or more, all below `~`, and its first six.
-  struct Stem {
-    std::uint16_t pair = 0;
-    bool long_base = false;
-    bool plain = false;  // keeps its name: no alias, no number
+  // Each entry's pair (its stem's first two characters), and whether it
+  // is a plain name (one that keeps its name: no alias, no number).
+  std::vector<std::uint16_t> pair_of(listing.size());
+  std::vector<bool> plain(listing.size());
+  // What the entries of one pair share, in listing order: whether every
+  // base so far has six characters or more, all below `~`, and the same
+  // first six as the first one's.
+  struct PairStems {
     std::array<char, kShared> first{};
+    bool one_stem = true;
+    std::size_t members = 0;
   };
-  std::vector<Stem> stems(listing.size());
+  std::unordered_map<std::uint16_t, PairStems> stems;
   bool grouped = listing.size() < kLeast;
   // A hash of each plain name's DOS form: two equal hashes, of names equal
   // but for case or by chance, send the folder to the whole naming.
   std::vector<std::uint64_t> plain_hashes;
-  auto plain_form = [&](std::size_t i) {
-    std::string form = ascii_upper(listing[i]);
-    return std::string(without_trailing_dot(form));
-  };
-  for (std::size_t i = 0; grouped && i < listing.size(); ++i) {
-    std::string_view host = listing[i];
+  listing.each([&](std::size_t i, std::string_view host) {
+    if (!grouped) return;
     bool blank = false;
     std::size_t length = 0;  // of the stem
     std::size_t dot = std::string_view::npos;
-    Stem& stem = stems[i];
+    std::uint16_t pair = 0;
+    std::array<char, kShared> first{};
     for (char c : host) {
       if (c == ' ') {
         blank = true;
@@ -343,10 +369,9 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
       if (c == '.' && dot == std::string_view::npos) dot = length;
       if (length < kPair && c == '~') grouped = false;
       c = ascii_upper(c);
-      if (length < kPair) {
-        stem.pair = static_cast<std::uint16_t>(stem.pair << 8 | static_cast<unsigned char>(c));
-      }
-      if (length < kShared) stem.first[length] = c;
+      if (length < kPair)
+        pair = static_cast<std::uint16_t>(pair << 8 | static_cast<unsigned char>(c));
+      if (length < kShared) first[length] = c;
       ++length;
     }
     std::size_t base = dot == std::string_view::npos ? length : dot;
@@ -360,103 +385,113 @@ std::vector<std::string> DosboxFolderNames::names_of(const std::vector<std::stri
       for (char c : form)
         hash = (hash ^ static_cast<unsigned char>(ascii_upper(c))) * 1099511628211ULL;
       plain_hashes.push_back(hash);
-      stem.plain = true;
-      continue;
+      plain[i] = true;
+      return;
     }
     grouped = grouped && base >= kPair;
-    stem.long_base =
-        base >= kShared && std::all_of(stem.first.begin(), stem.first.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < '~'; });
-  }
+    pair_of[i] = pair;
+    bool long_base = base >= kShared && std::all_of(first.begin(), first.end(), [](char c) {
+                       return static_cast<unsigned char>(c) < '~';
+                     });
+    PairStems& shared = stems[pair];
+    if (shared.members++ == 0) shared.first = first;
+    shared.one_stem = shared.one_stem && long_base && first == shared.first;
+  });
   if (grouped) {
     std::sort(plain_hashes.begin(), plain_hashes.end());
     grouped = std::adjacent_find(plain_hashes.begin(), plain_hashes.end()) == plain_hashes.end();
   }
+  plain_hashes = {};
   std::vector<std::string> names;
   names.reserve(wanted.size());
   if (!grouped) {
     DosboxFolderNames whole;
-    for (std::string_view host : listing) whole.add(host);
+    listing.each([&](std::size_t, std::string_view host) { whole.add(host); });
     for (std::size_t w : wanted) names.emplace_back(whole.dos_name(w));
     return names;
   }
 
-  // The groups of the wanted entries, and whether each is of one stem.
+  // The groups of the wanted entries; those not of one stem are searched.
   struct Group {
-    bool one_stem = true;
-    const Stem* some = nullptr;
     std::size_t added = 0;
     std::unique_ptr<DosboxFolderNames> names;  // when searched
   };
   std::unordered_map<std::uint16_t, Group> groups;
-  for (std::size_t w : wanted) {
-    if (!stems[w].plain) groups.try_emplace(stems[w].pair);
-  }
-  for (const Stem& stem : stems) {
-    if (stem.plain) continue;
-    auto it = groups.find(stem.pair);
-    if (it == groups.end()) continue;
-    Group& group = it->second;
-    if (!group.some) group.some = &stem;
-    group.one_stem = group.one_stem && stem.long_base && stem.first == group.some->first;
-  }
   bool searched = false;
-  for (auto& [pair, group] : groups) {
-    if (!group.one_stem) {
-      group.names = std::make_unique<DosboxFolderNames>();
+  for (std::size_t w : wanted) {
+    if (plain[w]) continue;
+    auto [it, fresh] = groups.try_emplace(pair_of[w]);
+    const PairStems& shared = stems.at(pair_of[w]);
+    if (fresh && !shared.one_stem) {
+      it->second.names.reset(new DosboxFolderNames(AliasesOnly{}));
+      it->second.names->entries_.reserve(shared.members);
       searched = true;
     }
   }
 
-  // Each entry's place (its number, for a group of one stem) in its group.
-  std::vector<std::uint32_t> place(listing.size());
   // For the searched groups: how many of the entries so far have each pair,
   // by the pair's rank, as a Fenwick tree.
   std::vector<std::uint16_t> pairs;
   std::vector<std::uint32_t> tree;
   if (searched) {
     pairs.reserve(stems.size());
-    for (const Stem& stem : stems) {
-      if (!stem.plain) pairs.push_back(stem.pair);
-    }
+    for (const auto& [pair, shared] : stems) pairs.push_back(pair);
     std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     tree.assign(pairs.size() + 1, 0);
   }
   auto rank = [&](std::uint16_t pair) {
     return static_cast<std::size_t>(std::lower_bound(pairs.begin(), pairs.end(), pair) -
                                     pairs.begin());
   };
+  // The wanted entries in listing order (their places in `wanted`), and
+  // what naming them takes: the host name, and the place in the group
+  // (for a group of one stem, its number less one).
+  std::vector<std::size_t> in_order(wanted.size());
+  for (std::size_t k = 0; k < in_order.size(); ++k) in_order[k] = k;
+  std::sort(in_order.begin(), in_order.end(),
+            [&](std::size_t a, std::size_t b) { return wanted[a] < wanted[b]; });
+  std::vector<std::string> host_of(wanted.size());
+  std::vector<std::uint32_t> place_of(wanted.size());
+  std::size_t next = 0;
   std::size_t aliases = 0;  // entries so far that are no plain name
-  for (std::size_t i = 0; i < stems.size(); ++i) {
-    if (stems[i].plain) continue;
-    auto it = groups.find(stems[i].pair);
-    if (it != groups.end()) {
-      Group& group = it->second;
-      if (group.names) {
-        std::size_t before = 0;  // aliases so far of a lower pair
-        for (std::size_t r = rank(stems[i].pair); r > 0; r -= r & (~r + 1)) before += tree[r];
-        group.names->add_among(listing[i], before, aliases - before - group.added);
+  listing.each([&](std::size_t i, std::string_view host) {
+    std::uint32_t place = 0;
+    if (!plain[i]) {
+      std::uint16_t pair = pair_of[i];
+      auto it = groups.find(pair);
+      if (it != groups.end()) {
+        Group& group = it->second;
+        if (group.names) {
+          std::size_t before = 0;  // aliases so far of a lower pair
+          for (std::size_t r = rank(pair); r > 0; r -= r & (~r + 1)) before += tree[r];
+          group.names->add_among(host, before, aliases - before - group.added);
+        }
+        place = static_cast<std::uint32_t>(group.added++);
       }
-      place[i] = static_cast<std::uint32_t>(group.added++);
+      if (searched) {
+        for (std::size_t r = rank(pair) + 1; r < tree.size(); r += r & (~r + 1)) ++tree[r];
+      }
+      ++aliases;
     }
-    if (searched) {
-      for (std::size_t r = rank(stems[i].pair) + 1; r < tree.size(); r += r & (~r + 1)) ++tree[r];
+    for (; next < in_order.size() && wanted[in_order[next]] == i; ++next) {
+      host_of[in_order[next]] = std::string(host);
+      place_of[in_order[next]] = place;
     }
-    ++aliases;
-  }
-  for (std::size_t w : wanted) {
-    if (stems[w].plain) {
-      names.push_back(plain_form(w));
+  });
+  for (std::size_t k = 0; k < wanted.size(); ++k) {
+    std::size_t w = wanted[k];
+    if (plain[w]) {
+      std::string form = ascii_upper(host_of[k]);
+      names.emplace_back(without_trailing_dot(form));
       continue;
     }
-    const Group& group = groups.at(stems[w].pair);
+    const Group& group = groups.at(pair_of[w]);
     if (group.names) {
-      names.emplace_back(group.names->dos_name(place[w]));
+      names.emplace_back(group.names->dos_name(place_of[k]));
     } else {
-      std::string stem = ascii_upper(listing[w]);
+      std::string stem = ascii_upper(host_of[k]);
       stem.erase(std::remove(stem.begin(), stem.end(), ' '), stem.end());
-      names.push_back(alias_name(stem, place[w] + 1));
+      names.push_back(alias_name(stem, place_of[k] + 1));
     }
   }
   return names;

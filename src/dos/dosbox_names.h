@@ -33,6 +33,40 @@ namespace talvenor {
 // dot and at most three characters.
 bool has_alias_form(std::string_view name);
 
+// A folder's host names in the host's listing order, as names_of() reads
+// them: kept one after another in blocks, so that the store never copies
+// itself as it grows and holds at most one block beyond its names.
+class ListedNames {
+ public:
+  void add(std::string_view name);
+  std::size_t size() const { return count_; }
+  // Calls `visit(index, name)` for every name, in order.
+  template <typename Visit>
+  void each(Visit visit) const {
+    std::size_t index = 0;
+    for (const std::string& block : blocks_) {
+      for (std::size_t at = 0; at < block.size(); ++index) {
+        std::size_t length = static_cast<unsigned char>(block[at++]);
+        if (length == kLongName) {
+          length = 0;
+          for (int k = 0; k < 4; ++k) {
+            length |= std::size_t{static_cast<unsigned char>(block[at++])} << (8 * k);
+          }
+        }
+        visit(index, std::string_view(block.data() + at, length));
+        at += length;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{16} << 10;
+  // A length byte of this value is followed by the length in four bytes.
+  static constexpr unsigned char kLongName = 0xff;
+  std::vector<std::string> blocks_;
+  std::size_t count_ = 0;
+};
+
 class DosboxFolderNames {
  public:
   DosboxFolderNames();
@@ -60,6 +94,8 @@ class DosboxFolderNames {
   // given the whole listing names it. Where the folder allows, only the
   // entries whose aliases can meet a wanted one's in DOSBox's lists are
   // named (see the .cc).
+  static std::vector<std::string> names_of(const ListedNames& listing,
+                                           const std::vector<std::size_t>& wanted);
   static std::vector<std::string> names_of(const std::vector<std::string_view>& listing,
                                            const std::vector<std::size_t>& wanted);
 
@@ -70,6 +106,11 @@ class DosboxFolderNames {
     std::uint32_t number = 0;  // the alias's N, 0 for a plain name
   };
   struct Lists;
+  // Names only entries that take an alias whatever the others are, and
+  // keeps neither their host names nor the list of all names: find() and
+  // finish() are not for it.
+  struct AliasesOnly {};
+  explicit DosboxFolderNames(AliasesOnly);
 
   std::optional<std::size_t> find_index(std::string_view dos) const;
   // add(), where `before` and `after` aliases of the folder that are not
@@ -78,6 +119,7 @@ class DosboxFolderNames {
   void add_among(std::string_view host_name, std::size_t before, std::size_t after);
 
   std::vector<Entry> entries_;
+  bool aliases_only_ = false;
   std::unique_ptr<Lists> lists_;        // while entries are being added
   std::vector<std::uint32_t> by_name_;  // after finish()
 };
