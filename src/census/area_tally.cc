@@ -1,23 +1,55 @@
 // The store of an area's shown new files.
 #include "census/area_tally.h"
 
-#include <cstring>
-
 namespace talvenor {
 
+namespace {
+
+// A number in seven-bit groups, lowest first, the high bit set on every
+// group but the last.
+void append_number(std::string& out, std::uint64_t n) {
+  while (n >= 0x80) {
+    out += static_cast<char>((n & 0x7f) | 0x80);
+    n >>= 7;
+  }
+  out += static_cast<char>(n);
+}
+
+std::uint64_t read_number(const char*& at) {
+  std::uint64_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    auto byte = static_cast<unsigned char>(*at++);
+    n |= std::uint64_t{byte & 0x7fu} << shift;
+    if (byte < 0x80) return n;
+  }
+}
+
+// A time as a number: 0, -1, 1, -2, ... as 0, 1, 2, 3, ..., so that times
+// near 1970 on either side stay short.
+std::uint64_t time_number(std::int64_t t) {
+  auto u = static_cast<std::uint64_t>(t);
+  return t < 0 ? ~(u << 1) : u << 1;
+}
+
+std::int64_t number_time(std::uint64_t n) {
+  std::uint64_t u = (n & 1) != 0 ? ~(n >> 1) | (std::uint64_t{1} << 63) : n >> 1;
+  return static_cast<std::int64_t>(u);
+}
+
+}  // namespace
+
 void ShownFiles::push_back(const NewFile& file) {
-  Header header;
-  std::memset(&header, 0, sizeof header);
-  header.size = file.size;
-  header.modified = file.modified;
-  header.name_size = static_cast<std::uint32_t>(file.name.size());
   bool same = file.host_name == file.name;
-  header.host_size = same ? kSameAsName : static_cast<std::uint32_t>(file.host_name.size());
   std::size_t joined = 0;
   for (const std::string& line : file.description) joined += line.size() + 1;
-  header.description_size = static_cast<std::uint32_t>(joined);
-  starts_.push_back(bytes_.size());
-  bytes_.append(reinterpret_cast<const char*>(&header), sizeof header);
+  starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  append_number(bytes_, file.size);
+  append_number(bytes_, time_number(file.modified));
+  append_number(bytes_, file.name.size());
+  // The host name's length plus one; 0: the host name is the name.
+  append_number(bytes_, same ? 0 : file.host_name.size() + 1);
+  // The joined lines' length plus one; 0: no description.
+  append_number(bytes_, joined);
   bytes_ += file.name;
   if (!same) bytes_ += file.host_name;
   for (std::size_t i = 0; i < file.description.size(); ++i) {
@@ -27,24 +59,23 @@ void ShownFiles::push_back(const NewFile& file) {
 }
 
 ShownFile ShownFiles::operator[](std::size_t i) const {
-  Header header{};
-  std::memcpy(&header, bytes_.data() + starts_[i], sizeof header);
-  std::string_view rest(bytes_.data() + starts_[i] + sizeof header,
-                        bytes_.size() - starts_[i] - sizeof header);
+  const char* at = bytes_.data() + starts_[i];
   ShownFile file;
-  file.size = header.size;
-  file.modified = header.modified;
-  file.name = rest.substr(0, header.name_size);
-  rest.remove_prefix(header.name_size);
-  if (header.host_size == kSameAsName) {
+  file.size = read_number(at);
+  file.modified = number_time(read_number(at));
+  std::uint64_t name_size = read_number(at);
+  std::uint64_t host_size = read_number(at);
+  std::uint64_t description_size = read_number(at);
+  file.name = std::string_view(at, name_size);
+  at += name_size;
+  if (host_size == 0) {
     file.host_name = file.name;
   } else {
-    file.host_name = rest.substr(0, header.host_size);
-    rest.remove_prefix(header.host_size);
+    file.host_name = std::string_view(at, host_size - 1);
+    at += host_size - 1;
   }
-  if (header.description_size > 0) {
-    file.description = DescriptionLines(rest.substr(0, header.description_size - 1));
-  }
+  if (description_size > 0)
+    file.description = DescriptionLines(std::string_view(at, description_size - 1));
   return file;
 }
 

@@ -70,10 +70,11 @@ struct ShownFile {
 };
 
 // An area's shown new files in their order, kept from the census to the
-// writing in one byte store: each file a fixed header (size, time and the
-// lengths of what follows) and then its name, its host name (left out
-// where it is the name) and its description's lines, joined by LF: an
-// area's files take two allocations, not a few for each file.
+// writing in one byte store: each file a header (size, time and the
+// lengths of what follows, each in as few bytes as it needs) and then its
+// name, its host name (left out where it is the name) and its
+// description's lines, joined by LF: an area's files take two
+// allocations, not a few for each file.
 class ShownFiles {
  public:
   void push_back(const NewFile& file);
@@ -106,16 +107,8 @@ class ShownFiles {
   Iterator end() const { return {this, size()}; }
 
  private:
-  struct Header {
-    std::uint64_t size;
-    std::int64_t modified;
-    std::uint32_t name_size;
-    std::uint32_t host_size;         // kSameAsName: the host name is the name
-    std::uint32_t description_size;  // of its joined lines, plus one; 0: none
-  };
-  static constexpr std::uint32_t kSameAsName = 0xffffffff;
   std::string bytes_;
-  std::vector<std::size_t> starts_;
+  std::vector<std::uint32_t> starts_;  // an area holds at most kMostShown files
 };
 
 // Where an area's description list was looked for, and what came of it.

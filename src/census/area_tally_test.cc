@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@ namespace {
 
 // Every file reads back as it was kept, whatever its names and lines: a
 // host name equal to the shown name or not, no description against one
-// empty line, empty lines among others, 8-bit bytes, a long line.
+// empty line, empty lines among others, 8-bit bytes, a long line, the
+// largest size and the times at both ends.
 TEST(ShownFiles, KeepsEachFileAsItWasGiven) {
   const std::vector<NewFile> files = {
       {"README.TXT", "README.TXT", 10, 1700000000, {}},
@@ -18,6 +20,9 @@ TEST(ShownFiles, KeepsEachFileAsItWasGiven) {
       {"SUB\\LONGFI~1.ZIP", "Long file name.zip", 1ULL << 40, 1700000001, {"First", "", "third"}},
       {"", "", 0, 0, {"", ""}},
       {"CAF\x82.ZIP", "Caf\xc3\xa9.zip", 3, 2, {std::string(10000, 'x')}},
+      {"BIG.ISO", "big.iso", ~0ULL, INT64_MAX, {"x"}},
+      {"OLD.ZIP", "OLD.ZIP", 127, INT64_MIN, {}},
+      {"C.ZIP", std::string(300, 'c'), 128, -64, {std::string(128, 'd')}},
       {"A.B", "a.b", 4, 3, {"one line"}},
   };
   ShownFiles store;
