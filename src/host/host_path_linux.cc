@@ -119,11 +119,14 @@ namespace {
 // in this thread, each call timed for it; then in this thread on a fast
 // store, and on the pool's threads on a slow one, as their waits overlap
 // (the pool grown first where `folder` lies on a network file system).
+// A single check is not timed: the depths that every path shares are the
+// host's own folders above the board (a share's mount point among them),
+// whose calls say nothing of the store that the many calls go to.
 template <typename Job>
 void for_each_index_paced(std::size_t count, const std::string& folder, WorkPool* pool,
                           SlowStore& store, const Job& job) {
   std::size_t i = 0;
-  for (; i < count && store.sampling(); ++i) {
+  for (; i < count && count > 1 && store.sampling(); ++i) {
     auto start = std::chrono::steady_clock::now();
     job(i);
     store.add(std::chrono::steady_clock::now() - start);

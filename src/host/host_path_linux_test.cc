@@ -1,7 +1,12 @@
 // Linux only: FIFOs, modes, owners, symbolic links, Unix paths.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "host/host_case_linux.h"
 #include "host/host_path.h"
+#include "host/slow_store.h"
 #include "temp_tree.h"
 
 namespace talvenor {
@@ -55,6 +60,31 @@ TEST(DosPath, ResolvesRelativeAndAbsoluteHostPaths) {
   // An upper-cased absolute host path still finds the lower-case file.
   std::string upper = tree.root() + "/SUB/DIR/FILE.TXT";
   EXPECT_EQ(resolve_dos_path(upper, env), tree.path("Sub/Dir/file.txt"));
+}
+
+// The store is judged by the checks of the depths where the paths part,
+// not by the host's own folders that every path goes through first: a
+// share mounted five folders down is slow, though most of the first
+// checks on the way to it are answered at once.
+TEST(DosPath, TheStoreIsJudgedWhereThePathsPart) {
+  const std::string share = "/srv/bbs/node/mnt/share";
+  HostFolderView view;
+  view.exists = [&](const std::string& path) {
+    if (path.size() > share.size() && path.compare(0, share.size() + 1, share + "/") == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(300));  // a round trip
+    }
+    return true;
+  };
+  view.list = [](const std::string&, const std::function<void(std::string_view)>&) {
+    return true;
+  };
+  std::vector<std::optional<std::string>> paths;
+  for (int a = 0; a < 20; ++a) paths.emplace_back(share + "/c/A" + std::to_string(a));
+  SlowStore store;
+  std::vector<std::optional<std::string>> found = resolve_host_paths(view, paths, nullptr, store);
+  EXPECT_EQ(found, paths);
+  EXPECT_FALSE(store.sampling());
+  EXPECT_TRUE(store.slow());
 }
 
 }  // namespace
