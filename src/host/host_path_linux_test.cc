@@ -75,9 +75,7 @@ TEST(DosPath, TheStoreIsJudgedWhereThePathsPart) {
     }
     return true;
   };
-  view.list = [](const std::string&, const std::function<void(std::string_view)>&) {
-    return true;
-  };
+  view.list = [](const std::string&, const std::function<void(std::string_view)>&) { return true; };
   std::vector<std::optional<std::string>> paths;
   for (int a = 0; a < 20; ++a) paths.emplace_back(share + "/c/A" + std::to_string(a));
   SlowStore store;
