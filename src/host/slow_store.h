@@ -5,9 +5,11 @@
 // - A warm local disk answers a file-system call in 1 to 2 µs; a share
 //   answers it after a network round trip (about a millisecond), and a
 //   cold local disk after the disk has read. The first kSamples calls the
-//   run times (the lookups' checks of folders on the way to the areas,
-//   then the census's first file sizes) decide it: the store is slow when
-//   their median takes kRoundTrip or more. Nothing is timed after that.
+//   run times (the lookups' checks of folders on the way to the areas at
+//   the depths where the paths part, not the host's folders that all of
+//   them go through first; then the census's first file sizes) decide it:
+//   the store is slow when their median takes kRoundTrip or more. Nothing
+//   is timed after that.
 // - Fast: the lookups run in the calling thread; the census counts areas
 //   on the pool's threads and hands a listing's files, kLocalPiece at a
 //   time, only to threads that would otherwise have nothing to do.
