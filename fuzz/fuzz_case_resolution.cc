@@ -11,11 +11,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/ascii.h"
@@ -39,102 +40,130 @@ std::vector<std::string> components(std::string_view path) {
   return out;
 }
 
-// The tree: each folder (by its path from the top, "" for the top, with
-// single slashes) and its names in listing order. An absolute path and a
-// relative one both start at the top.
+// The tree: each folder with its names in listing order and its
+// sub-folders by name. An absolute path and a relative one both start at
+// the top. A path is walked from the top for every look-up the resolver
+// and the model make (as a file system walks it), a step per component,
+// with nothing copied: the resolver asks for every prefix of a path, so a
+// look-up that rebuilt the path first made each path's cost grow with the
+// square of its length.
 struct Tree {
-  std::map<std::string, std::vector<std::string>, std::less<>> folders{{"", {}}};
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  struct Folder {
+    const Folder* parent = nullptr;
+    std::vector<std::string> names;
+    std::unordered_map<std::string, std::unique_ptr<Folder>, Hash, std::equal_to<>> subfolders;
+  };
+  Folder top;
 
-  // True for a path already in the form normal() gives: relative, single
-  // slashes, no "." nor "..". Most look-ups are of that form, and are
-  // then made on the path itself.
-  static bool is_normal(std::string_view path) {
-    if (path.empty()) return true;
-    for (;;) {
-      std::size_t end = path.find('/');
-      std::string_view c = path.substr(0, end);
-      if (c.empty() || c == "." || c == "..") return false;
-      if (end == std::string_view::npos) return true;
-      path.remove_prefix(end + 1);
-      if (path.empty()) return false;  // a trailing slash
+  void add(std::string_view path) {
+    Folder* folder = &top;
+    for (const std::string& c : components(path)) {
+      std::unique_ptr<Folder>& sub = folder->subfolders[c];
+      if (!sub) {
+        folder->names.push_back(c);
+        sub = std::make_unique<Folder>();
+        sub->parent = folder;
+      }
+      folder = sub.get();
     }
   }
-  // The path with single slashes, no "." and each ".." taking out the
-  // component before it. Called for every look-up the resolver and the
-  // model make, so it keeps views into the path rather than copies.
-  static std::string normal(std::string_view path) {
-    std::vector<std::string_view> kept;
+  // Where a walk has got to: a folder, and how many components it has
+  // gone past the last one found.
+  struct Walk {
+    const Folder* at;
+    std::size_t missing = 0;
+
+    // Empty components and "." are passed over, and ".." takes out the
+    // component before it (whether that one exists or not), the top being
+    // its own parent.
+    void step(std::string_view c) {
+      if (c.empty() || c == ".") return;
+      if (c == "..") {
+        if (missing > 0) {
+          --missing;
+        } else if (at->parent) {
+          at = at->parent;
+        }
+      } else if (missing > 0) {
+        ++missing;
+      } else if (auto sub = at->subfolders.find(c); sub != at->subfolders.end()) {
+        at = sub->second.get();
+      } else {
+        missing = 1;
+      }
+    }
+    const Folder* folder() const { return missing > 0 ? nullptr : at; }
+  };
+  // The folder at `path`, nullptr where there is none.
+  const Folder* folder_of(std::string_view path) const {
+    Walk walk{&top};
     while (!path.empty()) {
       std::size_t end = path.find('/');
-      std::string_view c = path.substr(0, end);
+      walk.step(path.substr(0, end));
       path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
-      if (c.empty() || c == ".") continue;
-      if (c == "..") {
-        if (!kept.empty()) kept.pop_back();
-        continue;
-      }
-      kept.push_back(c);
     }
-    std::string out;
-    for (std::string_view c : kept) {
-      if (!out.empty()) out += '/';
-      out += c;
-    }
-    return out;
+    return walk.folder();
   }
-  void add(std::string_view path) {
-    std::string folder;
-    for (const std::string& c : components(path)) {
-      std::vector<std::string>& names = folders[folder];
-      if (std::find(names.begin(), names.end(), c) == names.end()) names.push_back(c);
-      folder += (folder.empty() ? "" : "/") + c;
-      folders.try_emplace(folder);
-    }
+  bool exists(std::string_view path) const {
+    return folder_of(path) != nullptr;  // every entry is a folder here, a leaf an empty one
   }
-  auto folder_of(std::string_view path) const {
-    return is_normal(path) ? folders.find(path) : folders.find(normal(path));
+  // Calls `each` with the folder's listing: ".", ".." and its names.
+  template <typename Each>
+  static void each_name(const Folder& folder, const Each& each) {
+    each(std::string_view("."));
+    each(std::string_view(".."));
+    for (const std::string& name : folder.names) each(std::string_view(name));
   }
-  bool exists(const std::string& path) const {
-    return folder_of(path) != folders.end();  // every entry is a folder here, a leaf an empty one
-  }
-  bool list(const std::string& folder, const std::function<void(std::string_view)>& each) const {
-    auto found = folder_of(folder);
-    if (found == folders.end()) return false;
-    each(".");
-    each("..");
-    for (const std::string& name : found->second) each(name);
+  bool list(std::string_view path, const std::function<void(std::string_view)>& each) const {
+    const Folder* found = folder_of(path);
+    if (!found) return false;
+    each_name(*found, each);
     return true;
   }
 };
 
-// The model's DOSBox naming of each folder (by its normal path), made once
-// per input and folder: the tree does not change while paths are resolved.
-using ModelNames = std::map<std::string, std::unique_ptr<DosboxFolderNames>>;
+// The model's DOSBox naming of each folder, made once per input and
+// folder: the tree does not change while paths are resolved.
+using ModelNames = std::unordered_map<const Tree::Folder*, std::unique_ptr<DosboxFolderNames>>;
 
 std::string model_resolve(const Tree& tree, ModelNames& dosbox_names, std::string_view path) {
   std::string resolved = path.starts_with('/') ? "/" : "";
+  // The walk of `resolved`, kept as it grows: what tree.folder_of(resolved)
+  // gives.
+  Tree::Walk walk{&tree.top};
   for (const std::string& c : components(path)) {
     if (!resolved.empty() && resolved.back() != '/') resolved += '/';
-    if (c == "." || c == ".." || tree.exists(resolved + c)) {
+    const Tree::Folder* folder = walk.folder();
+    Tree::Walk next = walk;
+    next.step(c);
+    if (c == "." || c == ".." || next.folder()) {
       resolved += c;
+      walk = next;
       continue;
     }
-    std::vector<std::string> names;
-    tree.list(resolved, [&](std::string_view n) { names.emplace_back(n); });
-    std::optional<std::string> by_case;
-    for (const std::string& n : names) {
-      if (equal_ignoring_case(n, c) && (!by_case || n < *by_case)) by_case = n;
+    std::optional<std::string_view> by_case;
+    if (folder) {
+      Tree::each_name(*folder, [&](std::string_view n) {
+        if (equal_ignoring_case(n, c) && (!by_case || n < *by_case)) by_case = n;
+      });
     }
-    if (!by_case && has_alias_form(c)) {
-      std::unique_ptr<DosboxFolderNames>& dosbox = dosbox_names[Tree::normal(resolved)];
+    if (folder && !by_case && has_alias_form(c)) {
+      std::unique_ptr<DosboxFolderNames>& dosbox = dosbox_names[folder];
       if (!dosbox) {
         dosbox = std::make_unique<DosboxFolderNames>();
-        for (const std::string& n : names) dosbox->add(n);
+        Tree::each_name(*folder, [&](std::string_view n) { dosbox->add(n); });
         dosbox->finish();
       }
-      if (std::optional<std::string_view> shown = dosbox->find(c)) by_case = std::string(*shown);
+      by_case = dosbox->find(c);
     }
     resolved += by_case.value_or(c);
+    walk.step(by_case.value_or(c));
   }
   return resolved.empty() ? "." : resolved;
 }
