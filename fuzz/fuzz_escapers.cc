@@ -10,8 +10,10 @@
 // - The page must hold only its own markup: every '<' one of its tags,
 //   every '&' one of its four entities, and the texts, their entities
 //   decoded, must read as the screen shows the bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -230,10 +232,46 @@ class JsonParser {
           return std::nullopt;
       }
     }
-    // Raw bytes must be well-formed UTF-8.
-    std::u16string units = utf8_to_utf16(raw);
-    if (utf16_to_utf8(units) != raw) return std::nullopt;
+    if (!well_formed_utf8(raw)) return std::nullopt;
     return out;
+  }
+
+  // Well-formed UTF-8 (RFC 3629): each character in its shortest form, no
+  // surrogate, none above U+10FFFF. Checked here byte by byte rather than
+  // by a round trip through the program's own conversions, which took a
+  // tenth of each run.
+  static bool well_formed_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+      auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+      unsigned char lead = byte(i);
+      if (lead < 0x80) {
+        ++i;
+        continue;
+      }
+      std::size_t length;
+      unsigned char low = 0x80;  // the second byte's bounds
+      unsigned char high = 0xBF;
+      if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+      } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong form
+        if (lead == 0xED) high = 0x9F;  // no surrogate
+      } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // no overlong form
+        if (lead == 0xF4) high = 0x8F;  // none above U+10FFFF
+      } else {
+        return false;
+      }
+      if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return false;
+      for (std::size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return false;
+      }
+      i += length;
+    }
+    return true;
   }
 
   std::string_view s_;
@@ -241,18 +279,38 @@ class JsonParser {
   int depth_ = 0;
 };
 
-// The screen's characters for code page 437 bytes, in UTF-8 (each byte's
-// made once: they are looked up for every byte of every page).
-std::string glyphs(std::string_view cp437) {
-  static const std::vector<std::string> kGlyphs = [] {
-    std::vector<std::string> all(256);
+// The screen's characters for code page 437 bytes, in UTF-8, appended to
+// `out`. They are looked up for every byte of every page: each byte's is
+// made once, and the whole text's is written in one piece.
+void append_glyphs(std::string& out, std::string_view cp437) {
+  struct Glyph {
+    char bytes[4];
+    std::size_t size;
+  };
+  static const std::vector<Glyph> kGlyphs = [] {
+    std::vector<Glyph> all(256);
     for (unsigned b = 0; b < 256; ++b) {
-      append_utf8(all[b], cp437_glyph(static_cast<unsigned char>(b)));
+      std::string utf8;
+      append_utf8(utf8, cp437_glyph(static_cast<unsigned char>(b)));
+      utf8.copy(all[b].bytes, sizeof all[b].bytes);
+      all[b].size = std::min(utf8.size(), sizeof all[b].bytes);
     }
     return all;
   }();
+  std::size_t size = 0;
+  for (char c : cp437) size += kGlyphs[static_cast<unsigned char>(c)].size;
+  std::size_t at = out.size();
+  out.resize(at + size);
+  for (char c : cp437) {
+    const Glyph& glyph = kGlyphs[static_cast<unsigned char>(c)];
+    std::memcpy(out.data() + at, glyph.bytes, glyph.size);
+    at += glyph.size;
+  }
+}
+
+std::string glyphs(std::string_view cp437) {
   std::string out;
-  for (char c : cp437) out += kGlyphs[static_cast<unsigned char>(c)];
+  append_glyphs(out, cp437);
   return out;
 }
 
@@ -376,7 +434,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(page.find("<pre>", pre + 1) == std::string::npos);
   std::string cells;
   for (const ColouredLine& line : coloured_bulletin_lines(bulletin)) {
-    for (const ColouredSegment& segment : line.segments) cells += glyphs(segment.text);
+    for (const ColouredSegment& segment : line.segments) append_glyphs(cells, segment.text);
     cells += '\n';
   }
   FUZZ_CHECK(page_text(std::string_view(page).substr(pre + 5, pre_end - pre - 5)) == cells);
