@@ -8,9 +8,10 @@
 // found as itself.
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,15 @@ bool fits_8_3(std::string_view name) {
   return dot <= 8 && ext.size() <= 3 && ext.find('.') == std::string_view::npos && !ext.empty();
 }
 
+// The sets below are hashed: with sorted ones, their compares of names
+// took a fifth of each run.
+struct PairHash {
+  std::size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
+    std::hash<std::string_view> hash;
+    return hash(p.first) * 31 + hash(p.second);
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   DosboxFolderNames folder;
-  std::set<std::string> shown;
+  std::unordered_set<std::string> shown;
+  shown.reserve(names.size());
   for (const std::string& name : names) {
     std::string upper = ascii_upper(name);
     bool plain = fits_8_3(name) && shown.count(upper) == 0;
@@ -65,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shown.insert(dos);
   }
   folder.finish();
-  std::set<std::pair<std::string_view, std::string_view>> entries;
+  std::unordered_set<std::pair<std::string_view, std::string_view>, PairHash> entries;
+  entries.reserve(folder.size());
   for (std::size_t j = 0; j < folder.size(); ++j) entries.emplace(names[j], folder.dos_name(j));
   for (std::size_t i = 0; i < folder.size(); ++i) {
     // A name still ending in a dot ("A.." shown as A.) is looked up without
