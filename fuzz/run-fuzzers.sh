@@ -34,12 +34,22 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 # shorter one does: the text conversions go character by character (a
 # character or a surrogate pair is at most 4 bytes, and 256 bytes still
 # reach libFuzzer's highest loop-count bucket), and the small-folder naming
-# target reads at most 24 lines of at most 20 bytes. Elsewhere libFuzzer's
-# own limit (4096, or the largest seed) stands.
+# target reads at most 24 lines of at most 20 bytes. The folder naming
+# target's time grows with the folder: a name with a blank is an alias in
+# 4 bytes, so 2048 bytes hold over 500 aliases of one stem, past both
+# places (10 and 100) where the number grows a digit; four-digit numbers
+# are the unit tests' (aliases 998 to 1199 and 9999 to 10020). The finder
+# and case-resolution targets check a look-up per entry and component;
+# what a larger folder adds is its DOSBox naming, fuzzed by the naming
+# targets, and 1024 bytes still hold 200 entries, or 100 aliases of one
+# stem. Elsewhere libFuzzer's own limit (4096, or the largest seed)
+# stands.
 max_len() {
   case $1 in
     text_codes) echo 256 ;;
     dosbox_names_small) echo 512 ;;
+    dosbox_names) echo 2048 ;;
+    entry_finder | case_resolution) echo 1024 ;;
   esac
 }
 
