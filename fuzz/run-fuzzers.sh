@@ -42,14 +42,17 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 # and case-resolution targets check a look-up per entry and component;
 # what a larger folder adds is its DOSBox naming, fuzzed by the naming
 # targets, and 1024 bytes still hold 200 entries, or 100 aliases of one
-# stem. Elsewhere libFuzzer's own limit (4096, or the largest seed)
+# stem. The escapers target escapes its texts character by character and
+# cuts area names at 35 and directories at 66: 1024 bytes hold three
+# areas at full width with a title, time and reason each longer than a
+# screen line. Elsewhere libFuzzer's own limit (4096, or the largest seed)
 # stands.
 max_len() {
   case $1 in
     text_codes) echo 256 ;;
     dosbox_names_small) echo 512 ;;
     dosbox_names) echo 2048 ;;
-    entry_finder | case_resolution) echo 1024 ;;
+    entry_finder | case_resolution | escapers) echo 1024 ;;
   esac
 }
 
