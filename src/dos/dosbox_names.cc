@@ -250,7 +250,7 @@ void DosboxFolderNames::add_among(std::string_view host_name, std::size_t before
   alias = alias || base > kBaseLength || find_index(without_trailing_dot(name)).has_value();
 
   Entry entry;
-  if (!aliases_only_) entry.host = std::string(host_name);
+  if (!aliases_only_) hosts_.emplace_back(host_name);
   if (alias) {
     // One more than the number of the last alias whose leading characters
     // equal this name's, in sorted order.
@@ -501,7 +501,7 @@ std::optional<std::string_view> DosboxFolderNames::find(std::string_view name) c
   std::string dos = ascii_upper(name);
   std::optional<std::size_t> index = find_index(without_trailing_dot(dos));
   if (!index) return std::nullopt;
-  return std::string_view(entries_[*index].host);
+  return std::string_view(hosts_[*index]);
 }
 
 FolderEntryFinder::FolderEntryFinder(std::string_view component)

@@ -101,7 +101,6 @@ class DosboxFolderNames {
 
  private:
   struct Entry {
-    std::string host;
     std::string dos;
     std::uint32_t number = 0;  // the alias's N, 0 for a plain name
   };
@@ -119,6 +118,7 @@ class DosboxFolderNames {
   void add_among(std::string_view host_name, std::size_t before, std::size_t after);
 
   std::vector<Entry> entries_;
+  std::vector<std::string> hosts_;  // each entry's host name, but with AliasesOnly
   bool aliases_only_ = false;
   std::unique_ptr<Lists> lists_;        // while entries are being added
   std::vector<std::uint32_t> by_name_;  // after finish()
