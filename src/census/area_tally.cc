@@ -42,7 +42,7 @@ void ShownFiles::push_back(const NewFile& file) {
   bool same = file.host_name == file.name;
   std::size_t joined = 0;
   for (const std::string& line : file.description) joined += line.size() + 1;
-  starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  if (size_++ % kStride == 0) starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
   append_number(bytes_, file.size);
   append_number(bytes_, time_number(file.modified));
   append_number(bytes_, file.name.size());
@@ -59,7 +59,13 @@ void ShownFiles::push_back(const NewFile& file) {
 }
 
 ShownFile ShownFiles::operator[](std::size_t i) const {
-  const char* at = bytes_.data() + starts_[i];
+  std::size_t at = starts_[i / kStride];
+  for (std::size_t k = i % kStride; k > 0; --k) read(at);
+  return read(at);
+}
+
+ShownFile ShownFiles::read(std::size_t& offset) const {
+  const char* at = bytes_.data() + offset;
   ShownFile file;
   file.size = read_number(at);
   file.modified = number_time(read_number(at));
@@ -74,8 +80,11 @@ ShownFile ShownFiles::operator[](std::size_t i) const {
     file.host_name = std::string_view(at, host_size - 1);
     at += host_size - 1;
   }
-  if (description_size > 0)
+  if (description_size > 0) {
     file.description = DescriptionLines(std::string_view(at, description_size - 1));
+    at += description_size - 1;
+  }
+  offset = static_cast<std::size_t>(at - bytes_.data());
   return file;
 }
 

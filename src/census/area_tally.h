@@ -78,8 +78,8 @@ struct ShownFile {
 class ShownFiles {
  public:
   void push_back(const NewFile& file);
-  std::size_t size() const { return starts_.size(); }
-  bool empty() const { return starts_.empty(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   ShownFile operator[](std::size_t i) const;
   ShownFile front() const { return (*this)[0]; }
   ShownFile back() const { return (*this)[size() - 1]; }
@@ -91,24 +91,36 @@ class ShownFiles {
 
   class Iterator {
    public:
-    Iterator(const ShownFiles* files, std::size_t at) : files_(files), at_(at) {}
-    ShownFile operator*() const { return (*files_)[at_]; }
+    Iterator(const ShownFiles* files, std::size_t index, std::size_t offset)
+        : files_(files), index_(index), offset_(offset) {}
+    ShownFile operator*() const {
+      std::size_t at = offset_;
+      return files_->read(at);
+    }
     Iterator& operator++() {
-      ++at_;
+      files_->read(offset_);
+      ++index_;
       return *this;
     }
-    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+    bool operator!=(const Iterator& other) const { return index_ != other.index_; }
 
    private:
     const ShownFiles* files_;
-    std::size_t at_;
+    std::size_t index_;
+    std::size_t offset_;  // of the file in the store's bytes
   };
-  Iterator begin() const { return {this, 0}; }
-  Iterator end() const { return {this, size()}; }
+  Iterator begin() const { return {this, 0, 0}; }
+  Iterator end() const { return {this, size(), bytes_.size()}; }
 
  private:
+  // Every kStride-th file's start is kept; the files between are found
+  // from it, each header giving the length of its file.
+  static constexpr std::size_t kStride = 16;
+  // The file that starts at `at`, and where the next one starts.
+  ShownFile read(std::size_t& at) const;
   std::string bytes_;
   std::vector<std::uint32_t> starts_;  // an area holds at most kMostShown files
+  std::size_t size_ = 0;
 };
 
 // Where an area's description list was looked for, and what came of it.

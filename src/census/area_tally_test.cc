@@ -46,6 +46,16 @@ TEST(ShownFiles, KeepsEachFileAsItWasGiven) {
   EXPECT_EQ(store.front().host_name, "README.TXT");
   EXPECT_EQ(store.back().description[0], "one line");
   EXPECT_EQ(store[2].description[2], "third");
+  // Past the files whose starts are kept.
+  ShownFiles many;
+  for (int n = 0; n < 40; ++n) {
+    many.push_back({"F" + std::to_string(n), "f" + std::to_string(n), 1, n, {std::to_string(n)}});
+  }
+  for (std::size_t n : {0, 1, 15, 16, 17, 31, 32, 39}) {
+    EXPECT_EQ(many[n].host_name, "f" + std::to_string(n));
+    EXPECT_EQ(many[n].description[0], std::to_string(n));
+  }
+  EXPECT_EQ(many.back().name, "F39");
 }
 
 }  // namespace
