@@ -360,10 +360,19 @@ class DescriptionMatcher : public DescriptionSink {
       if (host != dos) by_name_[host].push_back(i);
     }
     described_.assign(files.size(), false);
+    std::size_t bits = 64;
+    while (bits < 16 * by_name_.size()) bits *= 2;
+    filter_.assign(bits / 64, 0);
+    for (const auto& [name, indices] : by_name_) {
+      std::uint64_t h = upper_hash(name) & (bits - 1);
+      filter_[h / 64] |= std::uint64_t{1} << (h % 64);
+    }
   }
 
   bool wants(std::string_view name) override {
     current_.clear();
+    std::uint64_t h = upper_hash(name) & (filter_.size() * 64 - 1);
+    if ((filter_[h / 64] >> (h % 64) & 1) == 0) return false;
     auto it = by_name_.find(ascii_upper(name));
     if (it == by_name_.end()) return false;
     return std::any_of(it->second.begin(), it->second.end(),
@@ -387,8 +396,18 @@ class DescriptionMatcher : public DescriptionSink {
   }
 
  private:
+  // FNV-1a of the name with a to z upper-cased, folded.
+  static std::uint64_t upper_hash(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(ascii_upper(c))) * 1099511628211ULL;
+    return h ^ h >> 32;  // the high bits, which every byte stirs, into the low ones
+  }
+
   std::vector<NewFile>& files_;
   std::unordered_map<std::string, std::vector<std::size_t>> by_name_;
+  // A bit for each hash of by_name_'s names, at most one in sixteen set:
+  // most file lines of a list name no new file and stop at it.
+  std::vector<std::uint64_t> filter_;
   std::vector<bool> described_;
   std::vector<std::size_t> current_;
 };

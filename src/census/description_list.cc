@@ -1,5 +1,6 @@
 #include "census/description_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -47,6 +48,23 @@ bool DescriptionListReader::feed(std::string_view bytes) {
         finish();
         return false;
       }
+      p = stop;
+      if (p == end) break;
+    }
+    if (state_ == State::kName || state_ == State::kText || state_ == State::kContinuation) {
+      // The run of bytes that only add to the name or the text, taken at
+      // once: up to a blank (for a name), a CR, an LF or a Ctrl-Z.
+      bool name = state_ == State::kName;
+      const char* stop = p;
+      while (stop < end && *stop != '\n' && *stop != '\r' && *stop != '\x1a' &&
+             !(name && is_blank(*stop))) {
+        ++stop;
+      }
+      auto run = static_cast<std::size_t>(stop - p);
+      std::string& kept = name ? name_ : text_;
+      // A name keeps one byte past the longest, which marks it too long.
+      std::size_t most = name ? kLongestText + 1 : kLongestText;
+      if (kept.size() < most) kept.append(p, std::min(run, most - kept.size()));
       p = stop;
       if (p == end) break;
     }

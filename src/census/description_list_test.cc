@@ -91,6 +91,9 @@ TEST(DescriptionListReader, ReadsEveryDialect) {
        std::string(255, 'N') + " d\n",
        {{std::string(255, 'N'), {"d"}}}},
       {"a name listed twice gives two file lines", "A a\nA b\n", {{"A", {"a"}}, {"A", {"b"}}}},
+      {"a CR inside a line is dropped", "A\rB.ZIP x\ry\n |c\rd\n", {{"AB.ZIP", {"xy", "cd"}}}},
+      {"Ctrl-Z in a name", "A.ZIP a\nB\x1a.ZIP b\n", {{"A.ZIP", {"a"}}, {"B", {""}}}},
+      {"Ctrl-Z in a continuation", "A.ZIP a\n |b\x1a c\n", {{"A.ZIP", {"a", "b"}}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_all(c.text), c.expected) << c.what;
