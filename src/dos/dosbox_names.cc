@@ -141,13 +141,57 @@ struct DosboxFolderNames::Lists {
     std::size_t tilde;
     std::size_t number_size;
     std::set<std::uint32_t, ByName> members;
+    std::vector<std::uint32_t> flat_members;  // instead, when flat
   };
 
-  explicit Lists(const std::vector<Entry>* entries)
-      : all(ByName{entries}), aliases(ByName{entries}) {}
+  // `flat`: the aliases are kept in sorted arrays rather than trees, for a
+  // few thousand names at most: no node for each, a place read at once,
+  // and an insertion moves at most that many places.
+  Lists(const std::vector<Entry>* entries, bool flat_arrays)
+      : all(ByName{entries}), aliases(ByName{entries}), flat(flat_arrays) {}
+
+  static void insert_sorted(std::vector<std::uint32_t>& ids, std::uint32_t index,
+                            const ByName& less) {
+    ids.insert(std::upper_bound(ids.begin(), ids.end(), index, less), index);
+  }
+
+  std::size_t alias_count() const { return flat ? flat_aliases.size() : aliases.size(); }
+  std::uint32_t alias_at(std::size_t place) const {
+    return flat ? flat_aliases[place] : *aliases.find_by_order(place);
+  }
+  // The alias before `index` in the alias list; the last one for nullopt.
+  std::uint32_t alias_before(std::optional<std::uint32_t> index) const {
+    if (flat) {
+      const ByName& less = aliases.get_cmp_fn();
+      auto at = index ? std::lower_bound(flat_aliases.begin(), flat_aliases.end(), *index, less)
+                      : flat_aliases.end();
+      return *--at;
+    }
+    auto at = index ? aliases.find(*index) : aliases.end();
+    return *--at;
+  }
+
+  // The first member of `c` after `key`; nullopt when none is.
+  template <typename Key>
+  std::optional<std::uint32_t> first_after(const AliasClass& c, const Key& key) const {
+    const ByName& less = aliases.get_cmp_fn();
+    if (flat) {
+      auto it = std::upper_bound(c.flat_members.begin(), c.flat_members.end(), key, less);
+      if (it == c.flat_members.end()) return std::nullopt;
+      return *it;
+    }
+    auto it = c.members.upper_bound(key);
+    if (it == c.members.end()) return std::nullopt;
+    return *it;
+  }
 
   void add_alias(std::uint32_t index, const std::string& dos) {
-    aliases.insert(index);
+    const ByName& less = aliases.get_cmp_fn();
+    if (flat) {
+      insert_sorted(flat_aliases, index, less);
+    } else {
+      aliases.insert(index);
+    }
     std::size_t tilde = dos.find('~');
     std::size_t dot = dos.find('.', tilde);
     std::size_t number_size = (dot == std::string::npos ? dos.size() : dot) - tilde;
@@ -155,11 +199,18 @@ struct DosboxFolderNames::Lists {
       return c.tilde == tilde && c.number_size == number_size;
     });
     if (it == classes.end()) {
-      classes.push_back(AliasClass{
-          tilde, number_size, std::set<std::uint32_t, ByName>(ByName{all.get_cmp_fn().entries})});
+      classes.push_back(
+          AliasClass{tilde,
+                     number_size,
+                     std::set<std::uint32_t, ByName>(ByName{all.get_cmp_fn().entries}),
+                     {}});
       it = classes.end() - 1;
     }
-    it->members.insert(index);
+    if (flat) {
+      insert_sorted(it->flat_members, index, less);
+    } else {
+      it->members.insert(index);
+    }
   }
 
   // The first alias after `from` (in the alias list's order) that does not
@@ -173,26 +224,32 @@ struct DosboxFolderNames::Lists {
     for (const AliasClass& c : classes) {
       // As compare_with_alias: the characters compared for this class.
       std::size_t count = base > c.tilde + c.number_size ? base - c.number_size : c.tilde;
-      auto it = c.members.upper_bound(from);
-      if (it != c.members.end() && count <= name.size()) {
+      std::optional<std::uint32_t> next = first_after(c, from);
+      if (next && count <= name.size()) {
         // Equal are exactly the aliases that begin with the name's first
         // `count` characters; they stand together.
         Prefix prefix{name.substr(0, count)};
-        if (!less(*it, prefix) && !less(prefix, *it)) it = c.members.upper_bound(prefix);
+        if (!less(*next, prefix) && !less(prefix, *next)) next = first_after(c, prefix);
       }
-      if (it != c.members.end() && (!first || less(*it, *first))) first = *it;
+      if (next && (!first || less(*next, *first))) first = *next;
     }
     return first;
   }
 
   Sorted all;
   Sorted aliases;
+  bool flat;
+  std::vector<std::uint32_t> flat_aliases;  // instead of `aliases`, when flat
   std::vector<AliasClass> classes;
 };
 
-DosboxFolderNames::DosboxFolderNames() : lists_(std::make_unique<Lists>(&entries_)) {}
+DosboxFolderNames::DosboxFolderNames() : lists_(std::make_unique<Lists>(&entries_, false)) {}
 
-DosboxFolderNames::DosboxFolderNames(AliasesOnly) : DosboxFolderNames() { aliases_only_ = true; }
+DosboxFolderNames::DosboxFolderNames(AliasesOnly aliases)
+    : aliases_only_(true),
+      lists_(std::make_unique<Lists>(&entries_, aliases.entries <= AliasesOnly::kMostFlat)) {
+  entries_.reserve(aliases.entries);
+}
 
 void ListedNames::add(std::string_view name) {
   std::size_t need = name.size() + (name.size() < kLongName ? 1 : 5);
@@ -255,22 +312,20 @@ void DosboxFolderNames::add_among(std::string_view host_name, std::size_t before
     // One more than the number of the last alias whose leading characters
     // equal this name's, in sorted order.
     std::uint32_t last = 0;
-    const Lists::Sorted& aliases = lists_->aliases;
-    std::size_t here = aliases.size();
+    const Lists& lists = *lists_;
+    std::size_t here = lists.alias_count();
     auto compare = [&](std::size_t mid) {
       if (mid < before) return 1;
       if (mid >= before + here) return -1;
-      return compare_with_alias(name, entries_[*aliases.find_by_order(mid - before)].dos);
+      return compare_with_alias(name, entries_[lists.alias_at(mid - before)].dos);
     };
     if (std::optional<std::size_t> place = binary_search(before + here + after, compare)) {
       // On through the aliases that follow while they compare equal, as
       // DOSBox walks its list, to the last of them: the one before the
       // first that does not compare equal.
       std::optional<std::uint32_t> unequal =
-          lists_->first_unequal_after(*aliases.find_by_order(*place - before), name);
-      auto at = unequal ? aliases.find(*unequal) : aliases.end();
-      --at;
-      last = entries_[*at].number;
+          lists.first_unequal_after(lists.alias_at(*place - before), name);
+      last = entries_[lists.alias_before(unequal)].number;
     }
     entry.number = last + 1;
     entry.dos = alias_name(name, entry.number);
@@ -423,8 +478,7 @@ std::vector<std::string> DosboxFolderNames::names_of(const ListedNames& listing,
     auto [it, fresh] = groups.try_emplace(pair_of[w]);
     const PairStems& shared = stems.at(pair_of[w]);
     if (fresh && !shared.one_stem) {
-      it->second.names.reset(new DosboxFolderNames(AliasesOnly{}));
-      it->second.names->entries_.reserve(shared.members);
+      it->second.names.reset(new DosboxFolderNames(AliasesOnly{shared.members}));
       searched = true;
     }
   }

@@ -107,9 +107,13 @@ class DosboxFolderNames {
   struct Lists;
   // Names only entries that take an alias whatever the others are, and
   // keeps neither their host names nor the list of all names: find() and
-  // finish() are not for it.
-  struct AliasesOnly {};
-  explicit DosboxFolderNames(AliasesOnly);
+  // finish() are not for it. `entries`: how many will be added; up to
+  // kMostFlat, the aliases are kept in sorted arrays.
+  struct AliasesOnly {
+    static constexpr std::size_t kMostFlat = 4096;
+    std::size_t entries = 0;
+  };
+  explicit DosboxFolderNames(AliasesOnly aliases);
 
   std::optional<std::size_t> find_index(std::string_view dos) const;
   // add(), where `before` and `after` aliases of the folder that are not
