@@ -10,7 +10,6 @@
 #include "bulletin/new_files_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 #include "bulletin/bulletin_parts.h"
@@ -68,7 +67,13 @@ class Lines {
     return colour_of(colour);
   }
   Lines& colour_of(std::size_t colour) {
-    line_.segments.push_back({colour, {}});
+    if (spare_.empty()) {
+      line_.segments.push_back({colour, {}});
+    } else {
+      line_.segments.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+      line_.segments.back().colour = colour;
+    }
     return *this;
   }
   Lines& text(std::string_view visible) {
@@ -100,6 +105,11 @@ class Lines {
       line_.segments[0].text.clear();
     }
     sink_(line_);
+    // The segments' texts keep their room for the lines that follow.
+    for (ColouredSegment& segment : line_.segments) {
+      segment.text.clear();
+      spare_.push_back(std::move(segment));
+    }
     line_.segments.clear();
     open_ = false;
   }
@@ -108,6 +118,7 @@ class Lines {
   bool ansi_;
   Sink sink_;
   ColouredLine line_;
+  std::vector<ColouredSegment> spare_;
   bool open_ = false;
 };
 
@@ -141,8 +152,16 @@ std::string new_file_date(std::int64_t modified, std::time_t instant) {
   std::optional<std::tm> local = local_breakdown(shown);
   if (!local) local = local_breakdown(instant);
   std::tm t = local.value_or(std::tm{});
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  // YYYY-MM-DD; local_breakdown() keeps the year within 0 to 9999.
+  std::string text = "0000-00-00";
+  auto put = [&](std::size_t end, int value, int digits) {
+    for (int k = 0; k < digits; ++k, value /= 10) {
+      text[end - static_cast<std::size_t>(k)] = static_cast<char>('0' + value % 10);
+    }
+  };
+  put(3, t.tm_year + 1900, 4);
+  put(6, t.tm_mon + 1, 2);
+  put(9, t.tm_mday, 2);
   return text;
 }
 
