@@ -19,11 +19,11 @@
 //   lookups' checks of one depth run on it, and listings hand files over
 //   as on a fast store, kNetworkPiece at a time. Each batch of work begins
 //   on the pool's first size, and more threads join only while it is held
-//   up: every working thread busy, none has taken work for kHeldUp, and
-//   they used less than half that time of the processor (they wait on the
-//   store). Where threads keep coming free, as when a client's cache
-//   answers the census after the lookups met the server, or where they are
-//   busy with work of their own, more threads would only contend.
+//   up: every working thread busy and none come free for kHeldUp or more,
+//   over which each took work no more than once on average and they used
+//   less than half their time of the processor (they wait on the store). Where threads keep coming
+//   free, as when a client's cache answers the census after the lookups met the server, or where
+//   they are busy with work of their own, more threads would only contend.
 // - Slow on a local disk (a cold one): more threads wait on the same disk
 //   and buy nothing, so the pool keeps its size and files are handed over
 //   as on a fast store. The lookups' checks of one depth run on the pool.

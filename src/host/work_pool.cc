@@ -93,6 +93,7 @@ void WorkPool::thread_loop() {
       --parked_;
       continue;
     }
+    if (room_to_work()) came_free();
     ++idle_;
     changed_.wait(lock, [&] { return ending_ || !pieces_.empty() || work_to_take(); });
     --idle_;
@@ -124,29 +125,36 @@ std::chrono::steady_clock::rep ticks_now() {
 
 void WorkPool::note_progress(bool taking, std::size_t offered) {
   if (patience_ == 0 || !in_batch_ || working_ >= wanted_) return;
+  if (taking) ++taken_in_window_;
   std::chrono::steady_clock::rep now = ticks_now();
+  std::chrono::steady_clock::duration window(now - window_start_);
+  if (window.count() < patience_) return;
+  std::chrono::nanoseconds processor = processor_time();
+  if (!window_timed_) {
+    // A thread came free during the last window: the next is judged from
+    // here.
+    start_window(now, processor);
+    return;
+  }
   std::size_t waiting = (work_to_take() ? count_ - next_ : 0) + pieces_.size() + offered;
   // Held up: every thread that may work is busy (the one taking work now
-  // among them), none has taken any for the patience, more work waits than
-  // the taking one takes, and the run used less than half the processor
-  // time its busy threads could have had meanwhile: they wait on something
-  // outside, not on their own work.
+  // among them) and more work waits than the taking one takes; over the
+  // window, through which no thread came free, each took work no more
+  // than once a patience on average, so that what a thread takes lasts
+  // that long (work that goes quickly, however slowly a loaded machine
+  // lets it run, takes more often); and the run used less than half the
+  // processor time those threads could have had, so that they wait on
+  // something outside, not on their own work.
   std::size_t taken = taking ? 1 : 0;
-  std::chrono::steady_clock::duration waited(now - last_taken_);
-  bool held_up = busy_ + taken >= working_ && waiting > taken && waited.count() >= patience_;
-  std::chrono::nanoseconds processor{};
-  if (held_up) {
-    processor = processor_time();
-    held_up =
-        (processor - processor_at_last_taken_) * 2 <
-        std::chrono::duration_cast<std::chrono::nanoseconds>(waited) * std::max(busy_.load(), 1u);
-  }
+  bool held_up = busy_ + taken >= working_ && waiting > taken &&
+                 static_cast<std::chrono::steady_clock::rep>(taken_in_window_) * patience_ <=
+                     static_cast<std::chrono::steady_clock::rep>(working_) * window.count() &&
+                 (processor - processor_at_window_) * 2 <
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(window) * working_.load();
   if (held_up) {
     unsigned more = static_cast<unsigned>(
         std::min<std::size_t>({waiting - taken, working_, wanted_ - working_}));
     working_ += more;
-    last_taken_ = now;  // the next ones wait for as long again
-    processor_at_last_taken_ = processor;
     // Those waiting for room or for work go first; threads start for the
     // rest.
     std::size_t parked = std::min<std::size_t>(more, parked_);
@@ -163,16 +171,29 @@ void WorkPool::note_progress(bool taking, std::size_t offered) {
       // No more threads to be had: the ones running do the work.
     }
   }
-  if (taking) {
-    last_taken_ = now;
-    processor_at_last_taken_ = processor_time();
-  }
+  start_window(now, processor);
+}
+
+void WorkPool::start_window(std::chrono::steady_clock::rep now,
+                            std::chrono::nanoseconds processor) {
+  window_start_ = now;
+  processor_at_window_ = processor;
+  window_timed_ = true;
+  taken_in_window_ = 0;
+}
+
+void WorkPool::came_free() {
+  if (patience_ == 0 || !in_batch_ || !window_timed_) return;
+  // The window began before; it is timed afresh at the next judgement, so
+  // that a thread coming free costs no reading of the processor's time.
+  window_start_ = ticks_now();
+  window_timed_ = false;
 }
 
 void WorkPool::keep_up() {
   if (patience_ == 0 ||
       working_.load(std::memory_order_relaxed) >= wanted_.load(std::memory_order_relaxed) ||
-      ticks_now() - last_taken_.load(std::memory_order_relaxed) < patience_) {
+      ticks_now() - window_start_.load(std::memory_order_relaxed) < patience_) {
     return;
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -249,8 +270,7 @@ void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& wo
   busy_ = 0;
   if (patience_ != 0) {
     working_ = first_;
-    last_taken_ = ticks_now();
-    processor_at_last_taken_ = processor_time();
+    start_window(ticks_now(), processor_time());
   }
   start_threads(count > 0 ? count - 1 : 0, at_once_);  // this thread takes one
   if (patience_ == 0) {
@@ -263,6 +283,7 @@ void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& wo
   for (;;) {
     if (run_a_piece(lock) || run_an_index(lock)) continue;
     if (indices_running_ == 0) break;
+    if (room_to_work()) came_free();
     ++idle_;
     changed_.wait(lock, [&] {
       return ((!pieces_.empty() || work_to_take()) && room_to_work()) || indices_running_ == 0;

@@ -63,12 +63,13 @@ class WorkPool {
   //   free to take them.
   // - With patience, each batch begins on the pool's first size, and more
   //   of its threads work (started when there are not enough) only while
-  //   the batch is held up: work waits, every working thread is busy, none
-  //   has taken work for the patience, and together they used less than
-  //   half that time of the processor, so that they wait on something
-  //   outside. At most as many join at a time as work then. Threads that
-  //   keep coming free, or are busy with their own work, would gain
-  //   nothing from more threads but contention.
+  //   the batch is held up: work waits, every working thread is busy and
+  //   none has come free for the patience or more, over which each took
+  //   work no more than once on average and together they used less than
+  //   half their time of the processor, so that they wait on something
+  //   outside. At most as many join at a time as work then.
+  //   Threads that keep coming free, or are busy with their own work, would
+  //   gain nothing from more threads but contention.
   void grow_to(unsigned workers);
   // The most threads the pool may have now, the calling one included.
   unsigned workers() const { return wanted_.load(std::memory_order_relaxed); }
@@ -124,6 +125,11 @@ class WorkPool {
   // `offered` more it could hand over: more threads to work, when the
   // batch is held up (see grow_to).
   void note_progress(bool taking, std::size_t offered = 0);
+  // Under mutex_: a window of the judgement begins at `now`.
+  void start_window(std::chrono::steady_clock::rep now, std::chrono::nanoseconds processor);
+  // Under mutex_: a thread that may work has nothing to take, so the
+  // batch is not held up; the window begins again.
+  void came_free();
   void note_failure();
   // Under mutex_ while a batch runs: starts threads for `work` items of
   // work that no idle thread takes, up to `most` in all.
@@ -156,12 +162,16 @@ class WorkPool {
   std::atomic<unsigned> started_{0};    // threads started, the idle first one included
   std::atomic<bool> all_taken_{false};  // every index of the batch is taken
   // With patience: the threads that may work at once in this batch, those
-  // that do, and when a thread last took work (in the steady clock's
-  // ticks), with the run's processor time then.
+  // that do, and the window over which the batch is judged held up: when
+  // it began (in the steady clock's ticks), the run's processor time then,
+  // whether that was read (not when a thread came free since), and the
+  // work taken since.
   std::atomic<unsigned> working_{1};
   std::atomic<unsigned> busy_{0};
-  std::atomic<std::chrono::steady_clock::rep> last_taken_{0};
-  std::chrono::nanoseconds processor_at_last_taken_{};  // under mutex_ only
+  std::atomic<std::chrono::steady_clock::rep> window_start_{0};
+  std::chrono::nanoseconds processor_at_window_{};  // under mutex_ only
+  bool window_timed_ = false;                       // under mutex_ only
+  std::size_t taken_in_window_ = 0;                 // under mutex_ only
   unsigned parked_ = 0;  // threads waiting for room to work, under mutex_ only
 };
 

@@ -222,5 +222,19 @@ TEST(WorkPool, HeldUpWorkGrowsTheBatchAndTheNextBeginsOnTheFirstSize) {
   EXPECT_EQ(pool.threads_started(), started);
 }
 
+// Threads that wait in turn, as the path lookups' checks do on a share
+// (each one round trip), take work more often between them than the
+// patience, but each no more often than that: the batch is held up, and
+// more threads join.
+TEST(WorkPool, WorkThatWaitsInTurnGrowsTheBatch) {
+  WorkPool pool(2, 16, std::chrono::milliseconds(5));
+  pool.run(100, [&](std::size_t i) {
+    if (i == 0) pool.grow_to(16);
+    // The first is shorter, so that the two threads take work 3 ms apart.
+    std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 3 : 6));
+  });
+  EXPECT_GE(pool.threads_started(), 8u);  // the idle first one, 1, 2 and 4 more
+}
+
 }  // namespace
 }  // namespace talvenor
