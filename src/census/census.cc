@@ -364,14 +364,14 @@ class DescriptionMatcher : public DescriptionSink {
     while (bits < 16 * by_name_.size()) bits *= 2;
     filter_.assign(bits / 64, 0);
     for (const auto& [name, indices] : by_name_) {
-      std::uint64_t h = upper_hash(name) & (bits - 1);
+      std::uint64_t h = folded_hash(name) & (bits - 1);
       filter_[h / 64] |= std::uint64_t{1} << (h % 64);
     }
   }
 
   bool wants(std::string_view name) override {
     current_.clear();
-    std::uint64_t h = upper_hash(name) & (filter_.size() * 64 - 1);
+    std::uint64_t h = folded_hash(name) & (filter_.size() * 64 - 1);
     if ((filter_[h / 64] >> (h % 64) & 1) == 0) return false;
     auto it = by_name_.find(ascii_upper(name));
     if (it == by_name_.end()) return false;
@@ -396,11 +396,11 @@ class DescriptionMatcher : public DescriptionSink {
   }
 
  private:
-  // FNV-1a of the name with a to z upper-cased, folded.
-  static std::uint64_t upper_hash(std::string_view name) {
-    std::uint64_t h = 14695981039346656037ULL;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(ascii_upper(c))) * 1099511628211ULL;
-    return h ^ h >> 32;  // the high bits, which every byte stirs, into the low ones
+  // The name's hash, folded: the high bits, which every byte stirs, into
+  // the low ones that pick the bit.
+  static std::uint64_t folded_hash(std::string_view name) {
+    std::uint64_t h = upper_hash(name);
+    return h ^ h >> 32;
   }
 
   std::vector<NewFile>& files_;

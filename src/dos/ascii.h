@@ -2,6 +2,7 @@
 // byte, 8-bit characters included, stays as it is.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,14 @@ inline bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
   return true;
+}
+
+// FNV-1a of `text` with a to z upper-cased: names equal but for case hash
+// alike.
+constexpr std::uint64_t upper_hash(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(ascii_upper(c))) * 1099511628211ULL;
+  return hash;
 }
 
 // Keeps in `best` the first, in byte order, of the names equal to `name`

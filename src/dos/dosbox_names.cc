@@ -436,10 +436,7 @@ std::vector<std::string> DosboxFolderNames::names_of(const ListedNames& listing,
       // and a `~` may make it an alias's equal: such folders are named whole.
       std::string_view form = without_trailing_dot(host);
       grouped = grouped && form.find('~') == std::string_view::npos;
-      std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-      for (char c : form)
-        hash = (hash ^ static_cast<unsigned char>(ascii_upper(c))) * 1099511628211ULL;
-      plain_hashes.push_back(hash);
+      plain_hashes.push_back(upper_hash(form));
       plain[i] = true;
       return;
     }

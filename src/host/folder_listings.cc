@@ -22,16 +22,6 @@ int compare_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-// FNV-1a of a name's upper-cased form.
-std::uint64_t form_hash(std::string_view name) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (char c : name) {
-    hash ^= static_cast<unsigned char>(ascii_upper(c));
-    hash *= 1099511628211ULL;
-  }
-  return hash;
-}
-
 std::atomic<FolderListings*> the_run_listings{nullptr};
 
 }  // namespace
@@ -61,7 +51,7 @@ void FolderIndex::add(std::string_view entry) {
 void FolderIndex::finish() {
   by_case_.resize(starts_.size());
   for (std::size_t i = 0; i < by_case_.size(); ++i) {
-    by_case_[i] = {form_hash(name(static_cast<std::uint32_t>(i))), static_cast<std::uint32_t>(i)};
+    by_case_[i] = {upper_hash(name(static_cast<std::uint32_t>(i))), static_cast<std::uint32_t>(i)};
   }
   std::sort(by_case_.begin(), by_case_.end());
 }
@@ -69,7 +59,7 @@ void FolderIndex::finish() {
 std::optional<std::string> FolderIndex::find(std::string_view component) {
   // Among the entries of the component's upper-cased form (those of its
   // hash, less any other form of the same hash), the first in byte order.
-  std::uint64_t hash = form_hash(component);
+  std::uint64_t hash = upper_hash(component);
   auto it = std::lower_bound(by_case_.begin(), by_case_.end(), std::pair(hash, std::uint32_t{0}));
   std::optional<std::string_view> first;
   for (; it != by_case_.end() && it->first == hash; ++it) {
