@@ -98,10 +98,11 @@ bool has_alias_form(std::string_view name) {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The two lists DOSBox keeps while it reads a folder, as sorted sequences
-// with access by place: every entry by DOS name, and the aliases by DOS
-// name. Among equal names the one added later comes later, as DOSBox
-// inserts each entry before the first greater one.
+// The two lists DOSBox keeps while it reads a folder, as sorted sequences:
+// every entry by DOS name, and the aliases by DOS name with access by
+// place (where DOSBox's search over them lands decides a number). Among
+// equal names the one added later comes later, as DOSBox inserts each
+// entry before the first greater one.
 //
 // DOSBox numbers a new alias by walking its alias list from a place its
 // search found, one step at a time, for as long as the aliases compare
@@ -118,6 +119,10 @@ struct DosboxFolderNames::Lists {
   struct Prefix {
     std::string_view text;
   };
+  // A whole name: equal to the entries that show it.
+  struct Whole {
+    std::string_view text;
+  };
   struct ByName {
     using is_transparent = void;
     const std::vector<Entry>* entries;
@@ -131,6 +136,8 @@ struct DosboxFolderNames::Lists {
     bool operator()(Prefix a, std::uint32_t b) const {
       return a.text < std::string_view((*entries)[b].dos).substr(0, a.text.size());
     }
+    bool operator()(std::uint32_t a, Whole b) const { return (*entries)[a].dos < b.text; }
+    bool operator()(Whole a, std::uint32_t b) const { return a.text < (*entries)[b].dos; }
   };
   using Sorted =
       __gnu_pbds::tree<std::uint32_t, __gnu_pbds::null_type, ByName, __gnu_pbds::rb_tree_tag,
@@ -200,10 +207,7 @@ struct DosboxFolderNames::Lists {
     });
     if (it == classes.end()) {
       classes.push_back(
-          AliasClass{tilde,
-                     number_size,
-                     std::set<std::uint32_t, ByName>(ByName{all.get_cmp_fn().entries}),
-                     {}});
+          AliasClass{tilde, number_size, std::set<std::uint32_t, ByName>(all.key_comp()), {}});
       it = classes.end() - 1;
     }
     if (flat) {
@@ -236,7 +240,8 @@ struct DosboxFolderNames::Lists {
     return first;
   }
 
-  Sorted all;
+  // Every entry: only searched for a name, so with no places kept.
+  std::set<std::uint32_t, ByName> all;
   Sorted aliases;
   bool flat;
   std::vector<std::uint32_t> flat_aliases;  // instead of `aliases`, when flat
@@ -270,19 +275,16 @@ void ListedNames::add(std::string_view name) {
 DosboxFolderNames::~DosboxFolderNames() = default;
 
 std::optional<std::size_t> DosboxFolderNames::find_index(std::string_view dos) const {
-  if (lists_) {
-    const Lists::Sorted& all = lists_->all;
-    std::optional<std::size_t> place = binary_search(all.size(), [&](std::size_t mid) {
-      return sign(dos.compare(entries_[*all.find_by_order(mid)].dos));
-    });
-    if (!place) return std::nullopt;
-    return *all.find_by_order(*place);
-  }
-  std::optional<std::size_t> place = binary_search(by_name_.size(), [&](std::size_t mid) {
-    return sign(dos.compare(entries_[by_name_[mid]].dos));
+  // Before finish(), over the names so far (which entry of two equal names
+  // is found depends on the places probed, so on the whole list).
+  std::vector<std::uint32_t> so_far;
+  if (lists_) so_far.assign(lists_->all.begin(), lists_->all.end());
+  const std::vector<std::uint32_t>& by_name = lists_ ? so_far : by_name_;
+  std::optional<std::size_t> place = binary_search(by_name.size(), [&](std::size_t mid) {
+    return sign(dos.compare(entries_[by_name[mid]].dos));
   });
   if (!place) return std::nullopt;
-  return by_name_[*place];
+  return by_name[*place];
 }
 
 void DosboxFolderNames::add(std::string_view host_name) { add_among(host_name, 0, 0); }
@@ -304,7 +306,10 @@ void DosboxFolderNames::add_among(std::string_view host_name, std::size_t before
     dot = name.find('.');
   }
   std::size_t base = dot == std::string_view::npos ? name.size() : dot;
-  alias = alias || base > kBaseLength || find_index(without_trailing_dot(name)).has_value();
+  // Whether an earlier entry shows this name: DOSBox's binary search finds
+  // one wherever it lands, so a direct search answers the same.
+  alias = alias || base > kBaseLength ||
+          lists_->all.find(Lists::Whole{without_trailing_dot(name)}) != lists_->all.end();
 
   Entry entry;
   if (!aliases_only_) hosts_.emplace_back(host_name);

@@ -7,10 +7,11 @@
 // earlier entry already shows, get an alias BASE~N[.EXT]. N counts per
 // stem: one more than the number of the last alias, in DOSBox's sorted
 // list of aliases, whose leading characters equal the stem's. Both lists
-// are kept sorted by name as DOSBox keeps them, and every look-up is a
-// binary search over them, as in DOSBox, so that even where two entries
-// end up with one name (a real UTILIT~1 listed before the long name that
-// takes UTILIT~1 too) the same entry is found.
+// are kept sorted by name as DOSBox keeps them, and every look-up whose
+// answer depends on where it lands is a binary search over them, as in
+// DOSBox, so that even where two entries end up with one name (a real
+// UTILIT~1 listed before the long name that takes UTILIT~1 too) the same
+// entry is found.
 //
 // A board's files (FILECFG.DAT, the control file) hold these names, so a
 // DOS path component not found as written nor by case, with an alias's
