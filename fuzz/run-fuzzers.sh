@@ -11,7 +11,11 @@
 # keeps them on those CPUs (taskset -c LIST). SANITIZERS=undefined builds
 # the targets (in build-fuzz-undefined) with UBSan alone, about twice as
 # fast as with AddressSanitizer too: for a long campaign, whose corpus the
-# sanitizer build's replay test then runs under both.
+# sanitizer build's replay test then runs under both. TRACE_CMP=0 builds
+# them (in a build folder ending in -notrace) without libFuzzer's tracing
+# of comparisons, which takes half the time of the naming targets: about
+# twice the runs, but blind to the values compared, so for the later part
+# of a campaign on a corpus that a traced build grew.
 # Needs clang and libclang-rt-14-dev (apt-get install clang libclang-rt-14-dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,8 +30,14 @@ targets=("$@")
 sanitizers=${SANITIZERS:-address,undefined}
 build=build-fuzz
 [ "$sanitizers" = address,undefined ] || build=build-fuzz-${sanitizers//,/-}
+flags=
+if [ "${TRACE_CMP:-1}" = 0 ]; then
+  build=$build-notrace
+  flags=-fno-sanitize-coverage=trace-cmp
+fi
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTALVENOR_FUZZ=ON -DTALVENOR_FUZZ_SANITIZERS="$sanitizers" -DBUILD_TESTING=OFF > /dev/null
+      -DCMAKE_CXX_FLAGS="$flags" -DTALVENOR_FUZZ=ON -DTALVENOR_FUZZ_SANITIZERS="$sanitizers" \
+      -DBUILD_TESTING=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # The longest input worth making, where a longer one only repeats what a
