@@ -212,7 +212,12 @@ class CensusRun {
   // The facts `get()` gives, timed for the judgement while it is made.
   template <typename Get>
   std::optional<FileFacts> timed(const Get& get) const {
-    if (!store_.sampling()) return get();
+    if (!store_.sampling()) {
+      if (!grown_.load(std::memory_order_relaxed)) return get();
+      // On a share the answers' times judge the pool's growth.
+      WorkPool::Step step(*pool_);
+      return get();
+    }
     Storage::Clock::time_point start = storage_.now();
     std::optional<FileFacts> facts = get();
     store_.add(storage_.now() - start);

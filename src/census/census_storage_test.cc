@@ -21,9 +21,9 @@ struct Counted {
 
 // `areas` areas C:\A0\, C:\A1\, ... of `files` files of 10 bytes each on
 // `storage`, counted on a pool of `workers` threads that may grow to `most`
-// for work held up for `patience`, as a run's pool does.
+// as `growth` says, as a run's pool does.
 Counted count(FakeStorage& storage, std::size_t areas, std::size_t files, unsigned workers,
-              unsigned most, std::chrono::steady_clock::duration patience = store_policy::kHeldUp) {
+              unsigned most, WorkPool::Growth growth = store_policy::kGrowth) {
   AreaTable table;
   EnvLookup env = fixed_environment({{"TALVENOR_DRIVE_C", "/fake"}});
   for (std::size_t a = 0; a < areas; ++a) {
@@ -35,7 +35,7 @@ Counted count(FakeStorage& storage, std::size_t areas, std::size_t files, unsign
   specs.specs = {"*.ZIP"};
   StringOutput out;
   Console console(out, {.form = ConsoleForm::kPlainTerminal});
-  WorkPool pool(workers, most, patience);
+  WorkPool pool(workers, most, growth);
   SlowStore store;
   Counted counted;
   gather_file_information(table, specs, env, console, counted.tally,
@@ -87,8 +87,8 @@ TEST(CensusStorage, ACachedShareStartsNoThreadsNoWorkWaitedFor) {
   GTEST_SKIP() << "the pool grows for a share on Linux only";
 #endif
   FakeStorage cached_share(/*network=*/true, microseconds(1000), microseconds(0));
-  Counted c =
-      count(cached_share, 40, 200, 2, store_policy::kMostWorkers, std::chrono::milliseconds(20));
+  Counted c = count(cached_share, 40, 200, 2, store_policy::kMostWorkers,
+                    {.patience = std::chrono::milliseconds(20)});
   EXPECT_EQ(c.tally.total_files, 8000u);
   EXPECT_FALSE(warned(c));
   EXPECT_GE(cached_share.network_asked(), 1u);

@@ -140,7 +140,10 @@ void for_each_index_paced(std::size_t count, const std::string& folder, WorkPool
     pool->grow_to(store_policy::kMostWorkers);
   }
   std::size_t first = i;
-  pool->run(count - first, [&](std::size_t k) { job(first + k); });
+  pool->run(count - first, [&](std::size_t k) {
+    WorkPool::Step step(*pool);  // the checks' times judge the pool's growth
+    job(first + k);
+  });
 }
 
 // One path on its way: what is resolved so far and what is left.

@@ -21,9 +21,14 @@
 //   on the pool's first size, and more threads join only while it is held
 //   up: every working thread busy and none come free for kHeldUp or more,
 //   over which each took work no more than once on average and they used
-//   less than half their time of the processor (they wait on the store). Where threads keep coming
-//   free, as when a client's cache answers the census after the lookups met the server, or where
-//   they are busy with work of their own, more threads would only contend.
+//   less than half their time of the processor (they wait on the store).
+//   Where threads keep coming free, or are busy with work of their own,
+//   more threads would only contend. Past kUnproven times its first size,
+//   a batch grows only once the first 16 calls it timed at that size took
+//   kRoundTrip or more on average: a client whose own cache answers the
+//   census (FUSE still blocks the thread, and listings still meet the
+//   server) is held up by something that hundreds of threads would only
+//   queue for and contend on.
 // - Slow on a local disk (a cold one): more threads wait on the same disk
 //   and buy nothing, so the pool keeps its size and files are handed over
 //   as on a fast store. The lookups' checks of one depth run on the pool.
@@ -37,6 +42,8 @@
 #include <mutex>
 #include <vector>
 
+#include "host/work_pool.h"
+
 namespace talvenor {
 
 namespace store_policy {
@@ -44,6 +51,8 @@ inline constexpr std::chrono::microseconds kRoundTrip{80};
 inline constexpr std::size_t kSamples = 8;
 inline constexpr unsigned kMostWorkers = 256;
 inline constexpr std::chrono::microseconds kHeldUp{500};
+inline constexpr unsigned kUnproven = 4;
+inline constexpr WorkPool::Growth kGrowth{kHeldUp, kUnproven, kRoundTrip};
 inline constexpr std::size_t kNetworkPiece = 8;
 inline constexpr std::size_t kLocalPiece = 64;
 inline constexpr std::size_t kMostQueued = 1024;

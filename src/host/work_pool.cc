@@ -7,10 +7,12 @@
 
 namespace talvenor {
 
-WorkPool::WorkPool(unsigned workers, unsigned most, std::chrono::steady_clock::duration patience)
+WorkPool::WorkPool(unsigned workers, unsigned most, Growth growth)
     : first_(std::max(workers, 1u)),
       most_(std::max({most, workers, 1u})),
-      patience_(std::max(patience.count(), std::chrono::steady_clock::rep{0})),
+      patience_(std::max(growth.patience.count(), std::chrono::steady_clock::rep{0})),
+      unproven_(first_ * std::max(growth.unproven, 1u)),
+      round_trip_(growth.round_trip.count()),
       wanted_(first_),
       at_once_(first_),
       working_(patience_ != 0 ? first_ : most_) {}
@@ -115,18 +117,10 @@ void WorkPool::start_threads(std::size_t work, unsigned most) {
   }
 }
 
-namespace {
-
-std::chrono::steady_clock::rep ticks_now() {
-  return std::chrono::steady_clock::now().time_since_epoch().count();
-}
-
-}  // namespace
-
 void WorkPool::note_progress(bool taking, std::size_t offered) {
-  if (patience_ == 0 || !in_batch_ || working_ >= wanted_) return;
+  if (patience_ == 0 || !in_batch_ || working_ >= wanted_ || grown_out_) return;
   if (taking) ++taken_in_window_;
-  std::chrono::steady_clock::rep now = ticks_now();
+  std::chrono::steady_clock::rep now = clock_ticks();
   std::chrono::steady_clock::duration window(now - window_start_);
   if (window.count() < patience_) return;
   std::chrono::nanoseconds processor = processor_time();
@@ -151,7 +145,7 @@ void WorkPool::note_progress(bool taking, std::size_t offered) {
                      static_cast<std::chrono::steady_clock::rep>(working_) * window.count() &&
                  (processor - processor_at_window_) * 2 <
                      std::chrono::duration_cast<std::chrono::nanoseconds>(window) * working_.load();
-  if (held_up) {
+  if (held_up && (working_ < unproven_ || size_proven(now))) {
     unsigned more = static_cast<unsigned>(
         std::min<std::size_t>({waiting - taken, working_, wanted_ - working_}));
     working_ += more;
@@ -170,8 +164,43 @@ void WorkPool::note_progress(bool taking, std::size_t offered) {
     } catch (...) {
       // No more threads to be had: the ones running do the work.
     }
+    start_stage(now);
   }
   start_window(now, processor);
+}
+
+bool WorkPool::size_proven(std::chrono::steady_clock::rep now) {
+  if (steps_waited_) return true;
+  if (steps_done_.load(std::memory_order_acquire) < kStepsJudged ||
+      now - stage_start_ < patience_) {
+    return false;  // not shown yet
+  }
+  if (step_ticks_.load(std::memory_order_relaxed) <
+      round_trip_ * static_cast<std::chrono::steady_clock::rep>(kStepsJudged)) {
+    // Answered without a wait, as from a client's cache: what holds the
+    // work up is not what more threads would wait on side by side.
+    grown_out_ = true;
+    return false;
+  }
+  steps_waited_ = true;
+  return true;
+}
+
+void WorkPool::start_stage(std::chrono::steady_clock::rep now) {
+  steps_done_.store(0, std::memory_order_relaxed);
+  step_ticks_.store(0, std::memory_order_relaxed);
+  stage_start_.store(now, std::memory_order_relaxed);
+  std::uint64_t record = (step_places_.load(std::memory_order_relaxed) >> 32) + 1;
+  step_places_.store(record << 32, std::memory_order_release);
+}
+
+void WorkPool::end_step(std::uint64_t place, std::chrono::steady_clock::rep took) {
+  if (patience_ == 0 || (place & 0xffffffffu) >= kStepsJudged ||
+      place >> 32 != step_places_.load(std::memory_order_acquire) >> 32) {
+    return;  // not among the steps that judge the present size
+  }
+  step_ticks_.fetch_add(took, std::memory_order_relaxed);
+  steps_done_.fetch_add(1, std::memory_order_release);
 }
 
 void WorkPool::start_window(std::chrono::steady_clock::rep now,
@@ -186,14 +215,14 @@ void WorkPool::came_free() {
   if (patience_ == 0 || !in_batch_ || !window_timed_) return;
   // The window began before; it is timed afresh at the next judgement, so
   // that a thread coming free costs no reading of the processor's time.
-  window_start_ = ticks_now();
+  window_start_ = clock_ticks();
   window_timed_ = false;
 }
 
 void WorkPool::keep_up() {
-  if (patience_ == 0 ||
+  if (patience_ == 0 || grown_out_.load(std::memory_order_relaxed) ||
       working_.load(std::memory_order_relaxed) >= wanted_.load(std::memory_order_relaxed) ||
-      ticks_now() - window_start_.load(std::memory_order_relaxed) < patience_) {
+      clock_ticks() - window_start_.load(std::memory_order_relaxed) < patience_) {
     return;
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -270,7 +299,11 @@ void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& wo
   busy_ = 0;
   if (patience_ != 0) {
     working_ = first_;
-    start_window(ticks_now(), processor_time());
+    grown_out_ = false;
+    steps_waited_ = false;
+    std::chrono::steady_clock::rep now = clock_ticks();
+    start_window(now, processor_time());
+    start_stage(now);
   }
   start_threads(count > 0 ? count - 1 : 0, at_once_);  // this thread takes one
   if (patience_ == 0) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -44,11 +45,21 @@ class WorkPool {
     std::atomic<std::size_t> pending_{0};
   };
 
+  // How threads past the first size join a batch (grow_to).
+  struct Growth {
+    // None: at once. Otherwise only for work held up this long.
+    std::chrono::steady_clock::duration patience{};
+    // Up to this many times the first size, a batch held up grows without
+    // proof; past it, only once steps of its work took `round_trip` or
+    // more on average.
+    unsigned unproven = 4;
+    std::chrono::steady_clock::duration round_trip{};
+  };
+
   // Up to `workers` threads, the calling one among them; grow_to may take
-  // more, up to `most` (at least `workers`). With `patience`, threads past
-  // the first `workers` join only for work held up that long (grow_to).
-  WorkPool(unsigned workers, unsigned most,
-           std::chrono::steady_clock::duration patience = std::chrono::steady_clock::duration{});
+  // more, up to `most` (at least `workers`), as `growth` says.
+  WorkPool(unsigned workers, unsigned most, Growth growth);
+  WorkPool(unsigned workers, unsigned most) : WorkPool(workers, most, Growth{}) {}
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
   ~WorkPool();
@@ -70,6 +81,12 @@ class WorkPool {
   //   outside. At most as many join at a time as work then.
   //   Threads that keep coming free, or are busy with their own work, would
   //   gain nothing from more threads but contention.
+  // - Past `unproven` times the first size, a batch grows further only
+  //   once the first 16 steps (Step) begun at that size are done, over the
+  //   patience or more, and took a round trip or more on average: work
+  //   held up while what it times is answered at once (a client's cache)
+  //   waits on something that more threads would only queue for, and work
+  //   that times no steps shows nothing. Either stays at that size.
   void grow_to(unsigned workers);
   // The most threads the pool may have now, the calling one included.
   unsigned workers() const { return wanted_.load(std::memory_order_relaxed); }
@@ -95,6 +112,21 @@ class WorkPool {
   // threads to work, when the batch is held up (see grow_to). Reads the
   // clock and no lock unless it may be.
   void keep_up();
+  // Timed in the work, from its making to its end: one step, such as a
+  // call that waits on the store. The steps' times judge whether a batch
+  // may grow past its unproven size (grow_to).
+  class Step {
+   public:
+    explicit Step(WorkPool& pool) : pool_(pool), place_(pool.begin_step()), start_(clock_ticks()) {}
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+    ~Step() { pool_.end_step(place_, clock_ticks() - start_); }
+
+   private:
+    WorkPool& pool_;
+    std::uint64_t place_;
+    std::chrono::steady_clock::rep start_;
+  };
   // Returns once every piece of `group` has run or been dropped, running
   // pieces of any group meanwhile.
   void wait(Group& group);
@@ -125,6 +157,21 @@ class WorkPool {
   // `offered` more it could hand over: more threads to work, when the
   // batch is held up (see grow_to).
   void note_progress(bool taking, std::size_t offered = 0);
+  // Under mutex_: whether the batch may grow past the unproven size; its
+  // steps judge it once enough of them are done.
+  bool size_proven(std::chrono::steady_clock::rep now);
+  // Under mutex_: the present size begins its record at `now`.
+  void start_stage(std::chrono::steady_clock::rep now);
+  // A Step begins: its place among the steps of the present size (the
+  // size's record in the high half, its order in the low half), and ends,
+  // after `took` ticks of the steady clock.
+  std::uint64_t begin_step() {
+    return patience_ == 0 ? 0 : step_places_.fetch_add(1, std::memory_order_relaxed);
+  }
+  void end_step(std::uint64_t place, std::chrono::steady_clock::rep took);
+  static std::chrono::steady_clock::rep clock_ticks() {
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+  }
   // Under mutex_: a window of the judgement begins at `now`.
   void start_window(std::chrono::steady_clock::rep now, std::chrono::nanoseconds processor);
   // Under mutex_: a thread that may work has nothing to take, so the
@@ -137,8 +184,10 @@ class WorkPool {
 
   const unsigned first_;  // the size the pool was made with
   const unsigned most_;
-  const std::chrono::steady_clock::rep patience_;  // in the steady clock's ticks; none: zero
-  std::mutex mutex_;                               // guards what follows but the atomics
+  const std::chrono::steady_clock::rep patience_;    // in the steady clock's ticks; none: zero
+  const unsigned unproven_;                          // the size that grows without proof
+  const std::chrono::steady_clock::rep round_trip_;  // in ticks
+  std::mutex mutex_;                                 // guards what follows but the atomics
   std::condition_variable changed_;   // work added, a group or an index done, a failure, the end
   std::condition_variable unparked_;  // room for more threads to work, the end
   std::vector<std::thread> threads_;
@@ -172,6 +221,19 @@ class WorkPool {
   std::chrono::nanoseconds processor_at_window_{};  // under mutex_ only
   bool window_timed_ = false;                       // under mutex_ only
   std::size_t taken_in_window_ = 0;                 // under mutex_ only
+  // With patience, the record of the present size: when it began (in
+  // ticks), the places of the steps begun since, and how many of the first
+  // kStepsJudged of them are done, with their time in ticks. The first
+  // ones begun judge, so that quick steps that happen to end first do not
+  // stand for the rest.
+  static constexpr std::size_t kStepsJudged = 16;
+  std::atomic<std::chrono::steady_clock::rep> stage_start_{0};
+  std::atomic<std::uint64_t> step_places_{0};
+  std::atomic<std::size_t> steps_done_{0};
+  std::atomic<std::chrono::steady_clock::rep> step_ticks_{0};
+  bool steps_waited_ = false;  // they did in this batch; under mutex_ only
+  // The steps of this batch were answered at once: it grows no more.
+  std::atomic<bool> grown_out_{false};
   unsigned parked_ = 0;  // threads waiting for room to work, under mutex_ only
 };
 

@@ -188,7 +188,7 @@ TEST(WorkPool, OnePoolForManyBatchesWithinItsCeiling) {
 // held up: a batch whose threads keep coming free starts none, however
 // many indices wait.
 TEST(WorkPool, ThreadsThatKeepComingFreeStartNoMore) {
-  WorkPool pool(2, 64, std::chrono::milliseconds(30));
+  WorkPool pool(2, 64, {.patience = std::chrono::milliseconds(30)});
   std::atomic<int> ran{0};
   pool.run(2000, [&](std::size_t i) {
     if (i == 0) pool.grow_to(64);
@@ -202,7 +202,7 @@ TEST(WorkPool, ThreadsThatKeepComingFreeStartNoMore) {
 // more threads join; the next batch begins on the first size again, so
 // that work which keeps its threads coming free runs on them alone.
 TEST(WorkPool, HeldUpWorkGrowsTheBatchAndTheNextBeginsOnTheFirstSize) {
-  WorkPool pool(1, 8, std::chrono::milliseconds(30));
+  WorkPool pool(1, 8, {.patience = std::chrono::milliseconds(30)});
   std::mutex mutex;
   std::set<std::thread::id> first_batch;
   std::set<std::thread::id> second_batch;
@@ -227,13 +227,38 @@ TEST(WorkPool, HeldUpWorkGrowsTheBatchAndTheNextBeginsOnTheFirstSize) {
 // patience, but each no more often than that: the batch is held up, and
 // more threads join.
 TEST(WorkPool, WorkThatWaitsInTurnGrowsTheBatch) {
-  WorkPool pool(2, 16, std::chrono::milliseconds(5));
+  WorkPool pool(2, 16, {.patience = std::chrono::milliseconds(5)});
   pool.run(100, [&](std::size_t i) {
     if (i == 0) pool.grow_to(16);
     // The first is shorter, so that the two threads take work 3 ms apart.
     std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 3 : 6));
   });
   EXPECT_GE(pool.threads_started(), 8u);  // the idle first one, 1, 2 and 4 more
+}
+
+// Past four times its first size, a batch held up grows only where the
+// steps its work times wait a round trip: calls that a share answers side
+// by side take the pool to its ceiling; calls answered at once (a client's
+// cache) while the work waits on something else leave it at four times.
+TEST(WorkPool, PastFourTimesItsSizeOnlyStepsThatWaitGrowTheBatch) {
+  auto threads_for = [](bool steps_wait) {
+    WorkPool pool(
+        2, 64,
+        {.patience = std::chrono::milliseconds(1), .round_trip = std::chrono::milliseconds(1)});
+    pool.run(600, [&](std::size_t i) {
+      if (i == 0) pool.grow_to(64);
+      {
+        WorkPool::Step step(pool);
+        if (steps_wait) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+      if (!steps_wait) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    });
+    return pool.threads_started();
+  };
+  EXPECT_GE(threads_for(true), 33u);  // the idle first one, then past 8, 16 and 32
+  // Held up, it grew to 8 without proof: the idle first one and 7 that
+  // work with the caller.
+  EXPECT_EQ(threads_for(false), 8u);
 }
 
 }  // namespace

@@ -354,7 +354,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   // without it, a share may grow it (slow_store.h).
   unsigned workers = options.jobs.value_or(default_workers());
   WorkPool pool(workers, options.jobs ? workers : store_policy::kMostWorkers,
-                store_policy::kHeldUp);
+                store_policy::kGrowth);
   SlowStore store;
   // The run's instant is taken before the census, which finds the files
   // modified in the NEWFILES days before it; its warning stands below.
