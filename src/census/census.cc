@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -401,10 +402,29 @@ class DescriptionMatcher : public DescriptionSink {
   }
 
  private:
-  // The name's hash, folded: the high bits, which every byte stirs, into
-  // the low ones that pick the bit.
+  // Up to eight bytes of a name from `at` (the rest zero), a to z
+  // upper-cased all at once.
+  static std::uint64_t upper_word(const char* at, std::size_t count) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, at, count);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::uint64_t low = x & (kOnes * 0x7f);
+    // Each byte's high bit: at least 'a', and at least one past 'z'.
+    std::uint64_t from_a = low + kOnes * (0x80 - 'a');
+    std::uint64_t past_z = low + kOnes * (0x80 - 'z' - 1);
+    std::uint64_t letters = (from_a ^ past_z) & ~x & (kOnes * 0x80);
+    return x - (letters >> 2);
+  }
+  // A hash of the name's first and last eight bytes and its length, a to z
+  // in either case alike: all that the filter needs, at a few operations
+  // a line (most lines of a list stop at it).
   static std::uint64_t folded_hash(std::string_view name) {
-    std::uint64_t h = upper_hash(name);
+    std::size_t n = name.size();
+    std::uint64_t first = upper_word(name.data(), std::min<std::size_t>(n, 8));
+    std::uint64_t last = n > 8 ? upper_word(name.data() + n - 8, 8) : 0;
+    std::uint64_t h = first * 0x9e3779b97f4a7c15ULL ^ (last + n) * 0xc2b2ae3d27d4eb4fULL;
+    h ^= h >> 29;
+    h *= 0xff51afd7ed558ccdULL;
     return h ^ h >> 32;
   }
 

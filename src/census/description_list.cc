@@ -17,6 +17,10 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether `c` ends a name's run of bytes: a blank, a tab, a CR, an LF or
+// a Ctrl-Z.
+bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a'; }
+
 // The kept line: trailing blanks and tabs dropped, control bytes shown as
 // '?' (a caller's terminal would obey them).
 std::string_view finished_text(std::string& text) {
@@ -38,13 +42,34 @@ bool DescriptionListReader::feed(std::string_view bytes) {
   if (ended_) return false;
   const char* p = bytes.data();
   const char* end = p + bytes.size();
+  // The piece's first Ctrl-Z, looked for once: the lines passed over below
+  // end at it when they reach it.
+  const void* z = std::memchr(p, '\x1a', bytes.size());
+  const char* ctrl_z = z != nullptr ? static_cast<const char*>(z) : end;
   while (p < end) {
+    if (state_ == State::kLineStart && begins_file_line(*p)) {
+      // A file line whose name ends in a blank within this piece: its name
+      // is asked for where it stands, and copied only when it is wanted.
+      const char* stop = p + 1;
+      while (stop < end && !ends_name(*stop)) ++stop;
+      if (stop < end && is_blank(*stop)) {
+        std::string_view name(p, static_cast<std::size_t>(stop - p));
+        p = stop;
+        if (name.size() > kLongestText || !sink_.wants(name)) {
+          state_ = State::kSkippedFileLine;
+          continue;
+        }
+        name_.assign(name);
+        state_ = State::kGap;
+        continue;
+      }
+    }
     if (state_ == State::kOther || state_ == State::kSkippedFileLine) {
       // Nothing more of this line counts: on to its end, or a Ctrl-Z.
       auto left = static_cast<std::size_t>(end - p);
       const void* lf = std::memchr(p, '\n', left);
       const char* stop = lf != nullptr ? static_cast<const char*>(lf) : end;
-      if (std::memchr(p, '\x1a', static_cast<std::size_t>(stop - p)) != nullptr) {
+      if (ctrl_z < stop) {
         finish();
         return false;
       }

@@ -85,6 +85,45 @@ TEST(CensusNewFiles, WindowOrderNamesAndDescriptions) {
   EXPECT_EQ(plain.tally.total_new_files, 0u);
 }
 
+// A file line names a file by its host name or the name DOS shows, a to z
+// in either case, however long the name: the filter that most lines stop
+// at lets every such name through, and no other.
+TEST(CensusNewFiles, DescriptionsFoundByNamesInAnyCase) {
+  TempTree tree;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      // host name, the name the list gives it
+      {"verylongname.zip", "VeryLongName.Zip"},
+      {"Another-Long-Name.zip", "ANOTHER-LONG-NAME.ZIP"},
+      {"short.zip", "SHORT.zip"},
+      {"x.zip", "X.ZIP"},
+      {"{curly}@name.zip", "{CURLY}@NAME.ZIP"},
+  };
+  std::string list;
+  for (const auto& [host, listed] : files) {
+    tree.file("c/A/" + host, "data");
+    set_mtime(tree, "c/A/" + host, kInstant - 60);
+    list += listed + " for " + host + "\r\n";
+  }
+  // Names that differ in more than the case of a to z describe nothing.
+  tree.file("c/A/at@sign.zip", "data");
+  set_mtime(tree, "c/A/at@sign.zip", kInstant - 60);
+  list += "AT`SIGN.ZIP not this file\r\nverylongnamf.zip nor another\r\n";
+  tree.file("c/A/FILES.BBS", list);
+  set_mtime(tree, "c/A/FILES.BBS", kInstant - 30 * 86400);
+  testing::Census c = census(tree, {entry(1, "A", "C:\\A\\")}, {"*.ZIP"}, 1,
+                             NewFilesQuery{kInstant - 86400, kInstant});
+  const AreaNewFiles& area = c.tally.area_new_files[0];
+  ASSERT_EQ(area.files.size(), files.size() + 1);
+  for (const ShownFile& f : area.files) {
+    std::string host(f.host_name);
+    if (host == "at@sign.zip") {
+      EXPECT_TRUE(f.description.empty());
+    } else {
+      EXPECT_EQ(f.description.lines(), std::vector<std::string>{"for " + host}) << host;
+    }
+  }
+}
+
 // An area of more new files than are shown keeps the newest 1,000 and
 // counts the rest.
 TEST(CensusNewFiles, KeepsTheNewestThousand) {
