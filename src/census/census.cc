@@ -112,8 +112,9 @@ class FolderNewFiles {
   // and an alias's number counts those before it); its place in the
   // listing.
   std::size_t see(const char* name) {
-    if (own_directory_) keep_first_case_match(list_name_, name, kDefaultListName);
-    names_.add(name);
+    std::string_view entry(name);  // its length found once
+    if (own_directory_) keep_first_case_match(list_name_, entry, kDefaultListName);
+    names_.add(entry);
     return names_.size() - 1;
   }
 
