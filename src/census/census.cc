@@ -689,11 +689,16 @@ void gather_file_information(const AreaTable& table, const FileSpecList& file_sp
     }
   });
   CensusRun run(*used.storage, &pool, *used.store);
-  pool.run(table.area_count(), [&](std::size_t a) {
-    in_order.finished(
-        a, count_area(table.entries[a], searches, patterns,
-                      directories.host.data() + a * searches.size(), env, run, new_files));
-  });
+  // On a share, the census's calls may be answered from the client's cache
+  // while its listings still wait: their times judge how far it grows.
+  pool.run(
+      table.area_count(),
+      [&](std::size_t a) {
+        in_order.finished(
+            a, count_area(table.entries[a], searches, patterns,
+                          directories.host.data() + a * searches.size(), env, run, new_files));
+      },
+      WorkPool::Batch::kStepsJudge);
 }
 
 }  // namespace talvenor

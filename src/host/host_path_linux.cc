@@ -136,14 +136,15 @@ void for_each_index_paced(std::size_t count, const std::string& folder, WorkPool
     for (; i < count; ++i) job(i);
     return;
   }
-  if (pool->workers() < store_policy::kMostWorkers && on_network_file_system(folder)) {
-    pool->grow_to(store_policy::kMostWorkers);
-  }
+  // A pool grown already was grown for a share (one call spared).
+  bool on_network = pool->workers() >= store_policy::kMostWorkers || on_network_file_system(folder);
+  if (on_network) pool->grow_to(store_policy::kMostWorkers);
   std::size_t first = i;
-  pool->run(count - first, [&](std::size_t k) {
-    WorkPool::Step step(*pool);  // the checks' times judge the pool's growth
-    job(first + k);
-  });
+  // The checks are what judged the store slow: on a share their round
+  // trips overlap from the first.
+  pool->run(
+      count - first, [&](std::size_t k) { job(first + k); },
+      on_network ? WorkPool::Batch::kAtOnce : WorkPool::Batch::kHeldUp);
 }
 
 // One path on its way: what is resolved so far and what is left.

@@ -16,19 +16,23 @@
 // - Slow, on a network file system (told by the file system's type, not by
 //   timing): many calls at once are answered side by side, so the pool may
 //   grow to kMostWorkers threads unless --jobs=N fixed its size; the
-//   lookups' checks of one depth run on it, and listings hand files over
-//   as on a fast store, kNetworkPiece at a time. Each batch of work begins
-//   on the pool's first size, and more threads join only while it is held
-//   up: every working thread busy and none come free for kHeldUp or more,
-//   over which each took work no more than once on average and they used
-//   less than half their time of the processor (they wait on the store).
-//   Where threads keep coming free, or are busy with work of their own,
-//   more threads would only contend. Past kUnproven times its first size,
-//   a batch grows only once the first 16 calls it timed at that size took
-//   kRoundTrip or more on average: a client whose own cache answers the
-//   census (FUSE still blocks the thread, and listings still meet the
-//   server) is held up by something that hundreds of threads would only
-//   queue for and contend on.
+//   lookups' checks of one depth run on it, on as many threads as they
+//   are, kLookupsAtOnce at most (their round trips judged the store slow;
+//   sshfs's server answers one client's calls in turn, and more only queue
+//   there), and listings hand files over as on a fast store, kNetworkPiece
+//   at a time. The census begins on the pool's first size, and more
+//   threads join only while it is held up (judged at each patience by a
+//   thread with no room to work, where the working ones wait long): every
+//   working thread busy and none come free for kHeldUp or more, over which
+//   each took work no more than once on average and they used less than
+//   half their time of the processor (they wait on the store). Where
+//   threads keep coming free, or are busy with work of their own, more
+//   threads would only contend. Past kUnproven times its first size, it
+//   grows only once its first 16 calls for a file's facts took kRoundTrip
+//   or more on average: a client whose own cache answers the census (FUSE
+//   still blocks the thread, and listings still meet the server) is held
+//   up by something that hundreds of threads would only queue for and
+//   contend on.
 // - Slow on a local disk (a cold one): more threads wait on the same disk
 //   and buy nothing, so the pool keeps its size and files are handed over
 //   as on a fast store. The lookups' checks of one depth run on the pool.
@@ -52,7 +56,8 @@ inline constexpr std::size_t kSamples = 8;
 inline constexpr unsigned kMostWorkers = 256;
 inline constexpr std::chrono::microseconds kHeldUp{500};
 inline constexpr unsigned kUnproven = 4;
-inline constexpr WorkPool::Growth kGrowth{kHeldUp, kUnproven, kRoundTrip};
+inline constexpr unsigned kLookupsAtOnce = 64;
+inline constexpr WorkPool::Growth kGrowth{kHeldUp, kUnproven, kRoundTrip, kLookupsAtOnce};
 inline constexpr std::size_t kNetworkPiece = 8;
 inline constexpr std::size_t kLocalPiece = 64;
 inline constexpr std::size_t kMostQueued = 1024;

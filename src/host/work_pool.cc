@@ -13,6 +13,7 @@ WorkPool::WorkPool(unsigned workers, unsigned most, Growth growth)
       patience_(std::max(growth.patience.count(), std::chrono::steady_clock::rep{0})),
       unproven_(first_ * std::max(growth.unproven, 1u)),
       round_trip_(growth.round_trip.count()),
+      at_once_most_(std::max(growth.at_once, 1u)),
       wanted_(first_),
       at_once_(first_),
       working_(patience_ != 0 ? first_ : most_) {}
@@ -24,6 +25,7 @@ WorkPool::~WorkPool() {
   }
   changed_.notify_all();
   unparked_.notify_all();
+  watched_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -90,6 +92,18 @@ void WorkPool::thread_loop() {
     if (!room_to_work() && (!pieces_.empty() || work_to_take())) {
       // Work waits, but enough threads work on it: this one waits apart,
       // so that what wakes the working ones leaves it be.
+      if (!watching_ && may_grow()) {
+        // While every working thread waits within its work, none takes
+        // work to judge the batch by: one thread that has no room judges
+        // it each patience, apart from those waiting for room.
+        watching_ = true;
+        while (!ending_ && may_grow()) {
+          watched_.wait_for(lock, std::chrono::steady_clock::duration(patience_));
+          if (!ending_) note_progress(false);
+        }
+        watching_ = false;
+        continue;
+      }
       ++parked_;
       unparked_.wait(lock, [&] { return ending_ || room_to_work(); });
       --parked_;
@@ -145,7 +159,7 @@ void WorkPool::note_progress(bool taking, std::size_t offered) {
                      static_cast<std::chrono::steady_clock::rep>(working_) * window.count() &&
                  (processor - processor_at_window_) * 2 <
                      std::chrono::duration_cast<std::chrono::nanoseconds>(window) * working_.load();
-  if (held_up && (working_ < unproven_ || size_proven(now))) {
+  if (held_up && (working_ < unproven_ || !by_steps_ || steps_wait())) {
     unsigned more = static_cast<unsigned>(
         std::min<std::size_t>({waiting - taken, working_, wanted_ - working_}));
     working_ += more;
@@ -164,17 +178,13 @@ void WorkPool::note_progress(bool taking, std::size_t offered) {
     } catch (...) {
       // No more threads to be had: the ones running do the work.
     }
-    start_stage(now);
   }
   start_window(now, processor);
 }
 
-bool WorkPool::size_proven(std::chrono::steady_clock::rep now) {
+bool WorkPool::steps_wait() {
   if (steps_waited_) return true;
-  if (steps_done_.load(std::memory_order_acquire) < kStepsJudged ||
-      now - stage_start_ < patience_) {
-    return false;  // not shown yet
-  }
+  if (steps_done_.load(std::memory_order_acquire) < kStepsJudged) return false;  // not shown yet
   if (step_ticks_.load(std::memory_order_relaxed) <
       round_trip_ * static_cast<std::chrono::steady_clock::rep>(kStepsJudged)) {
     // Answered without a wait, as from a client's cache: what holds the
@@ -186,18 +196,10 @@ bool WorkPool::size_proven(std::chrono::steady_clock::rep now) {
   return true;
 }
 
-void WorkPool::start_stage(std::chrono::steady_clock::rep now) {
-  steps_done_.store(0, std::memory_order_relaxed);
-  step_ticks_.store(0, std::memory_order_relaxed);
-  stage_start_.store(now, std::memory_order_relaxed);
-  std::uint64_t record = (step_places_.load(std::memory_order_relaxed) >> 32) + 1;
-  step_places_.store(record << 32, std::memory_order_release);
-}
-
 void WorkPool::end_step(std::uint64_t place, std::chrono::steady_clock::rep took) {
   if (patience_ == 0 || (place & 0xffffffffu) >= kStepsJudged ||
       place >> 32 != step_places_.load(std::memory_order_acquire) >> 32) {
-    return;  // not among the steps that judge the present size
+    return;  // not among the first steps of the batch under way
   }
   step_ticks_.fetch_add(took, std::memory_order_relaxed);
   steps_done_.fetch_add(1, std::memory_order_release);
@@ -272,7 +274,7 @@ void WorkPool::wait(Group& group) {
   }
 }
 
-void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& work) {
+void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& work, Batch batch) {
   if (!warmed_ && most_ > 1 && count > 0) {
     // Before the first thread that works, one that does nothing is started
     // and ended while no work holds a descriptor: a sanitizer's runtime
@@ -297,21 +299,32 @@ void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& wo
   all_taken_ = count == 0;
   in_batch_ = true;
   busy_ = 0;
+  unsigned at_once = at_once_;
   if (patience_ != 0) {
-    working_ = first_;
-    grown_out_ = false;
+    working_ = batch == Batch::kAtOnce
+                   ? std::max(first_, static_cast<unsigned>(
+                                          std::min<std::size_t>({count, wanted_, at_once_most_})))
+                   : first_;
+    at_once = working_;
+    by_steps_ = batch == Batch::kStepsJudge;
+    grown_out_ = batch == Batch::kAtOnce;
     steps_waited_ = false;
-    std::chrono::steady_clock::rep now = clock_ticks();
-    start_window(now, processor_time());
-    start_stage(now);
+    // The first steps of this batch judge it.
+    steps_done_.store(0, std::memory_order_relaxed);
+    step_ticks_.store(0, std::memory_order_relaxed);
+    std::uint64_t record = (step_places_.load(std::memory_order_relaxed) >> 32) + 1;
+    step_places_.store(record << 32, std::memory_order_release);
+    start_window(clock_ticks(), processor_time());
   }
-  start_threads(count > 0 ? count - 1 : 0, at_once_);  // this thread takes one
+  start_threads(count > 0 ? count - 1 : 0, at_once);  // this thread takes one
   if (patience_ == 0) {
     changed_.notify_all();
   } else {
-    // Only the first size works at first: the rest, idle since the last
-    // batch, are left asleep.
-    for (unsigned k = 1; k < working_; ++k) changed_.notify_one();
+    // Only the size the batch begins on works at first: the rest, idle
+    // since the last batch, are left asleep, but one that parks to judge
+    // the batch.
+    unsigned waking = running_ > working_ && working_ < wanted_ ? working_.load() : working_ - 1;
+    for (unsigned k = 0; k < waking; ++k) changed_.notify_one();
   }
   for (;;) {
     if (run_a_piece(lock) || run_an_index(lock)) continue;

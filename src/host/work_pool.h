@@ -54,6 +54,8 @@ class WorkPool {
     // more on average.
     unsigned unproven = 4;
     std::chrono::steady_clock::duration round_trip{};
+    // The threads a batch run kAtOnce begins on, at most.
+    unsigned at_once = 64;
   };
 
   // Up to `workers` threads, the calling one among them; grow_to may take
@@ -64,9 +66,16 @@ class WorkPool {
   WorkPool& operator=(const WorkPool&) = delete;
   ~WorkPool();
 
+  // How a batch's threads join it, with patience (grow_to).
+  enum class Batch {
+    kHeldUp,      // from the first size, more while it is held up
+    kAtOnce,      // work known to wait: as many at once as it has indices
+    kStepsJudge,  // as kHeldUp, but past the unproven size only for steps that wait
+  };
   // Runs one batch and returns when every index is done. One batch at a
   // time, never from within the work of another.
-  void run(std::size_t count, const std::function<void(std::size_t)>& work);
+  void run(std::size_t count, const std::function<void(std::size_t)>& work,
+           Batch batch = Batch::kHeldUp);
   // From any thread: more threads, up to `workers` in all and never past
   // the ceiling; fewer are never made.
   // - With no patience, while a batch runs, threads start for indices not
@@ -81,12 +90,18 @@ class WorkPool {
   //   outside. At most as many join at a time as work then.
   //   Threads that keep coming free, or are busy with their own work, would
   //   gain nothing from more threads but contention.
-  // - Past `unproven` times the first size, a batch grows further only
-  //   once the first 16 steps (Step) begun at that size are done, over the
-  //   patience or more, and took a round trip or more on average: work
-  //   held up while what it times is answered at once (a client's cache)
-  //   waits on something that more threads would only queue for, and work
-  //   that times no steps shows nothing. Either stays at that size.
+  //   While every working thread waits within its work, one parked thread
+  //   (where there is one) judges the batch each patience.
+  // - A batch run kAtOnce begins on as many threads as it has indices, as
+  //   far as the pool may grow and `at_once` at most, and keeps them: the
+  //   path lookups' checks on a share, whose round trips judged the store
+  //   slow, overlap from the first, while more would queue at a server
+  //   that answers one client's many calls in turn (sshfs).
+  // - Past `unproven` times the first size, a batch run kStepsJudge grows
+  //   further only once the first 16 steps (Step) begun in it are done and
+  //   took a round trip or more on average: work held up while what it
+  //   times is answered at once (a client's cache) waits on something that
+  //   more threads would only queue for, and stays at that size.
   void grow_to(unsigned workers);
   // The most threads the pool may have now, the calling one included.
   unsigned workers() const { return wanted_.load(std::memory_order_relaxed); }
@@ -158,13 +173,13 @@ class WorkPool {
   // batch is held up (see grow_to).
   void note_progress(bool taking, std::size_t offered = 0);
   // Under mutex_: whether the batch may grow past the unproven size; its
-  // steps judge it once enough of them are done.
-  bool size_proven(std::chrono::steady_clock::rep now);
-  // Under mutex_: the present size begins its record at `now`.
-  void start_stage(std::chrono::steady_clock::rep now);
-  // A Step begins: its place among the steps of the present size (the
-  // size's record in the high half, its order in the low half), and ends,
-  // after `took` ticks of the steady clock.
+  // first steps judge it once they are done.
+  bool steps_wait();
+  // Under mutex_: whether the batch may have more threads work.
+  bool may_grow() const { return patience_ != 0 && in_batch_ && !grown_out_ && working_ < wanted_; }
+  // A Step begins: its place among the steps of the batch (the batch's
+  // record in the high half, its order in the low half), and ends, after
+  // `took` ticks of the steady clock.
   std::uint64_t begin_step() {
     return patience_ == 0 ? 0 : step_places_.fetch_add(1, std::memory_order_relaxed);
   }
@@ -187,9 +202,11 @@ class WorkPool {
   const std::chrono::steady_clock::rep patience_;    // in the steady clock's ticks; none: zero
   const unsigned unproven_;                          // the size that grows without proof
   const std::chrono::steady_clock::rep round_trip_;  // in ticks
-  std::mutex mutex_;                                 // guards what follows but the atomics
+  const unsigned at_once_most_;
+  std::mutex mutex_;                  // guards what follows but the atomics
   std::condition_variable changed_;   // work added, a group or an index done, a failure, the end
   std::condition_variable unparked_;  // room for more threads to work, the end
+  std::condition_variable watched_;   // the end (the thread that judges wakes by the clock)
   std::vector<std::thread> threads_;
   // The batch under way.
   const std::function<void(std::size_t)>* work_ = nullptr;
@@ -221,17 +238,17 @@ class WorkPool {
   std::chrono::nanoseconds processor_at_window_{};  // under mutex_ only
   bool window_timed_ = false;                       // under mutex_ only
   std::size_t taken_in_window_ = 0;                 // under mutex_ only
-  // With patience, the record of the present size: when it began (in
-  // ticks), the places of the steps begun since, and how many of the first
-  // kStepsJudged of them are done, with their time in ticks. The first
-  // ones begun judge, so that quick steps that happen to end first do not
-  // stand for the rest.
+  // With patience, the record of the batch's steps: their places, and how
+  // many of the first kStepsJudged are done, with their time in ticks. The
+  // first ones begun judge, so that quick steps that happen to end first
+  // do not stand for the rest.
   static constexpr std::size_t kStepsJudged = 16;
-  std::atomic<std::chrono::steady_clock::rep> stage_start_{0};
   std::atomic<std::uint64_t> step_places_{0};
   std::atomic<std::size_t> steps_done_{0};
   std::atomic<std::chrono::steady_clock::rep> step_ticks_{0};
-  bool steps_waited_ = false;  // they did in this batch; under mutex_ only
+  bool by_steps_ = false;      // run kStepsJudge; under mutex_ only, as the rest of the record
+  bool steps_waited_ = false;  // they did
+  bool watching_ = false;      // a parked thread judges the batch
   // The steps of this batch were answered at once: it grows no more.
   std::atomic<bool> grown_out_{false};
   unsigned parked_ = 0;  // threads waiting for room to work, under mutex_ only

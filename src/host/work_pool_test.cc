@@ -236,8 +236,8 @@ TEST(WorkPool, WorkThatWaitsInTurnGrowsTheBatch) {
   EXPECT_GE(pool.threads_started(), 8u);  // the idle first one, 1, 2 and 4 more
 }
 
-// Past four times its first size, a batch held up grows only where the
-// steps its work times wait a round trip: calls that a share answers side
+// Past four times its first size, a batch held up and run by its steps
+// grows only where the steps its work times wait a round trip: calls that a share answers side
 // by side take the pool to its ceiling; calls answered at once (a client's
 // cache) while the work waits on something else leave it at four times.
 TEST(WorkPool, PastFourTimesItsSizeOnlyStepsThatWaitGrowTheBatch) {
@@ -245,20 +245,79 @@ TEST(WorkPool, PastFourTimesItsSizeOnlyStepsThatWaitGrowTheBatch) {
     WorkPool pool(
         2, 64,
         {.patience = std::chrono::milliseconds(1), .round_trip = std::chrono::milliseconds(1)});
-    pool.run(600, [&](std::size_t i) {
-      if (i == 0) pool.grow_to(64);
-      {
-        WorkPool::Step step(pool);
-        if (steps_wait) std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      }
-      if (!steps_wait) std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    });
+    pool.run(
+        600,
+        [&](std::size_t i) {
+          if (i == 0) pool.grow_to(64);
+          {
+            WorkPool::Step step(pool);
+            if (steps_wait) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+          }
+          if (!steps_wait) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        },
+        WorkPool::Batch::kStepsJudge);
     return pool.threads_started();
   };
   EXPECT_GE(threads_for(true), 33u);  // the idle first one, then past 8, 16 and 32
   // Held up, it grew to 8 without proof: the idle first one and 7 that
   // work with the caller.
   EXPECT_EQ(threads_for(false), 8u);
+}
+
+// Threads that each wait long within one index take no work for the pool
+// to judge the batch by: a parked thread judges it, and more threads join
+// within a few patiences, not only once an index is done.
+TEST(WorkPool, ABatchWhoseThreadsWaitLongGrowsBeforeAnyIsDone) {
+  WorkPool pool(2, 16, {.patience = std::chrono::milliseconds(1)});
+  pool.run(64, [&](std::size_t i) {  // grows to 16, which stay for the next batch
+    if (i == 0) pool.grow_to(16);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  ASSERT_GE(pool.threads_started(), 15u);
+  auto start = std::chrono::steady_clock::now();
+  std::atomic<unsigned> begun_early{0};
+  pool.run(16, [&](std::size_t) {
+    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(150)) ++begun_early;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  EXPECT_GE(begun_early.load(), 8u);  // two begin, and no take comes for 300 ms
+}
+
+// Work known to wait begins on as many threads as it has indices, as far
+// as the pool may grow and its most at once, and keeps them; a batch after
+// it begins on the first size again.
+TEST(WorkPool, ABatchRunAtOnceBeginsOnAllItMayHave) {
+  WorkPool pool(2, 16, {.patience = std::chrono::seconds(10), .at_once = 10});
+  pool.grow_to(16);
+  std::mutex mutex;
+  std::set<std::thread::id> at_once;
+  std::set<std::thread::id> after;
+  std::set<std::thread::id> fewer;
+  auto record = [&](std::set<std::thread::id>& ids) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ids.insert(std::this_thread::get_id());
+  };
+  pool.run(
+      12,
+      [&](std::size_t) {
+        record(at_once);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      },
+      WorkPool::Batch::kAtOnce);
+  pool.run(12, [&](std::size_t) {
+    record(after);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  EXPECT_EQ(at_once.size(), 10u);
+  EXPECT_LE(after.size(), 2u);
+  pool.run(
+      4,
+      [&](std::size_t) {
+        record(fewer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      },
+      WorkPool::Batch::kAtOnce);
+  EXPECT_EQ(fewer.size(), 4u);
 }
 
 }  // namespace
