@@ -323,8 +323,12 @@ void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& wo
     // Only the size the batch begins on works at first: the rest, idle
     // since the last batch, are left asleep, but one that parks to judge
     // the batch.
+    // Those that waited for room in the last batch still wait: they go
+    // first.
     unsigned waking = running_ > working_ && working_ < wanted_ ? working_.load() : working_ - 1;
-    for (unsigned k = 0; k < waking; ++k) changed_.notify_one();
+    unsigned parked = std::min(waking, parked_);
+    for (unsigned k = 0; k < parked; ++k) unparked_.notify_one();
+    for (unsigned k = parked; k < waking; ++k) changed_.notify_one();
   }
   for (;;) {
     if (run_a_piece(lock) || run_an_index(lock)) continue;
