@@ -50,8 +50,8 @@ class WorkPool {
     // None: at once. Otherwise only for work held up this long.
     std::chrono::steady_clock::duration patience{};
     // Up to this many times the first size, a batch held up grows without
-    // proof; past it, only once steps of its work took `round_trip` or
-    // more on average.
+    // proof; past it, a batch run kStepsJudge only once steps of its work
+    // took `round_trip` or more on average.
     unsigned unproven = 4;
     std::chrono::steady_clock::duration round_trip{};
     // The threads a batch run kAtOnce begins on, at most.
@@ -90,8 +90,9 @@ class WorkPool {
   //   outside. At most as many join at a time as work then.
   //   Threads that keep coming free, or are busy with their own work, would
   //   gain nothing from more threads but contention.
-  //   While every working thread waits within its work, one parked thread
-  //   (where there is one) judges the batch each patience.
+  //   While every working thread waits within its work, one thread that
+  //   has no room to work (where there is one) judges the batch each
+  //   patience.
   // - A batch run kAtOnce begins on as many threads as it has indices, as
   //   far as the pool may grow and `at_once` at most, and keeps them: the
   //   path lookups' checks on a share, whose round trips judged the store
@@ -248,8 +249,9 @@ class WorkPool {
   std::atomic<std::chrono::steady_clock::rep> step_ticks_{0};
   bool by_steps_ = false;      // run kStepsJudge; under mutex_ only, as the rest of the record
   bool steps_waited_ = false;  // they did
-  bool watching_ = false;      // a parked thread judges the batch
-  // The steps of this batch were answered at once: it grows no more.
+  bool watching_ = false;      // a thread with no room judges the batch
+  // This batch grows no more: it began at once, or its steps were
+  // answered at once.
   std::atomic<bool> grown_out_{false};
   unsigned parked_ = 0;  // threads waiting for room to work, under mutex_ only
 };
