@@ -12,10 +12,11 @@
 # the targets (in build-fuzz-undefined) with UBSan alone, about twice as
 # fast as with AddressSanitizer too: for a long campaign, whose corpus the
 # sanitizer build's replay test then runs under both. TRACE_CMP=0 builds
-# them (in a build folder ending in -notrace) without libFuzzer's tracing
-# of comparisons, which takes half the time of the naming targets: about
-# twice the runs, but blind to the values compared, so for the later part
-# of a campaign on a corpus that a traced build grew.
+# them (in a build folder ending in -notrace) without the compiled-in
+# tracing of comparisons, which takes half the time of the naming targets:
+# two to three times the runs, but blind to the values compared (but for
+# memcmp's and the like, which libFuzzer still intercepts), so for the
+# later part of a campaign on a corpus that a traced build grew.
 # Needs clang and libclang-rt-14-dev (apt-get install clang libclang-rt-14-dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
