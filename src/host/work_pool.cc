@@ -320,12 +320,11 @@ void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& wo
   if (patience_ == 0) {
     changed_.notify_all();
   } else {
-    // Only the size the batch begins on works at first: the rest, idle
-    // since the last batch, are left asleep, but one that parks to judge
-    // the batch.
-    // Those that waited for room in the last batch still wait: they go
-    // first.
-    unsigned waking = running_ > working_ && working_ < wanted_ ? working_.load() : working_ - 1;
+    // Only the size the batch begins on works at first, with one more to
+    // judge it where it may grow: the rest, idle since the last batch, are
+    // left asleep. Those that waited for room in the last batch still
+    // wait, and go first.
+    unsigned waking = running_ > working_ && may_grow() ? working_.load() : working_ - 1;
     unsigned parked = std::min(waking, parked_);
     for (unsigned k = 0; k < parked; ++k) unparked_.notify_one();
     for (unsigned k = parked; k < waking; ++k) changed_.notify_one();
