@@ -132,7 +132,7 @@ void WorkPool::start_threads(std::size_t work, unsigned most) {
 }
 
 void WorkPool::note_progress(bool taking, std::size_t offered) {
-  if (patience_ == 0 || !in_batch_ || working_ >= wanted_ || grown_out_) return;
+  if (!may_grow()) return;
   if (taking) ++taken_in_window_;
   std::chrono::steady_clock::rep now = clock_ticks();
   std::chrono::steady_clock::duration window(now - window_start_);
