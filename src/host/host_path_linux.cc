@@ -116,9 +116,11 @@ std::string host_path_text(std::string_view dos_text) {
 namespace {
 
 // Runs job(i) for every i below `count`: while `store` is still judged,
-// in this thread, each call timed for it; then in this thread on a fast
-// store, and on the pool's threads on a slow one, as their waits overlap
-// (the pool grown first where `folder` lies on a network file system).
+// the first of them are timed for it, on the pool's first threads where
+// there is a pool (on a share their round trips overlap, as they would
+// not one after another); then the rest in this thread on a fast store,
+// and on the pool's threads on a slow one, as their waits overlap (the
+// pool grown first where `folder` lies on a network file system).
 // A single check is not timed: the depths that every path shares are the
 // host's own folders above the board (a share's mount point among them),
 // whose calls say nothing of the store that the many calls go to.
@@ -126,10 +128,18 @@ template <typename Job>
 void for_each_index_paced(std::size_t count, const std::string& folder, WorkPool* pool,
                           SlowStore& store, const Job& job) {
   std::size_t i = 0;
-  for (; i < count && count > 1 && store.sampling(); ++i) {
-    auto start = std::chrono::steady_clock::now();
-    job(i);
-    store.add(std::chrono::steady_clock::now() - start);
+  if (count > 1 && store.sampling()) {
+    i = std::min(count, store_policy::kSamples);
+    auto timed = [&](std::size_t k) {
+      auto start = std::chrono::steady_clock::now();
+      job(k);
+      store.add(std::chrono::steady_clock::now() - start);
+    };
+    if (pool != nullptr && pool->ceiling() > 1) {
+      pool->run(i, timed);
+    } else {
+      for (std::size_t k = 0; k < i; ++k) timed(k);
+    }
   }
   if (i == count) return;
   if (!store.slow() || pool == nullptr || pool->ceiling() < 2) {

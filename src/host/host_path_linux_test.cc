@@ -1,12 +1,14 @@
 // Linux only: FIFOs, modes, owners, symbolic links, Unix paths.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "host/host_case_linux.h"
 #include "host/host_path.h"
 #include "host/slow_store.h"
+#include "host/work_pool.h"
 #include "temp_tree.h"
 
 namespace talvenor {
@@ -83,6 +85,36 @@ TEST(DosPath, TheStoreIsJudgedWhereThePathsPart) {
   EXPECT_EQ(found, paths);
   EXPECT_FALSE(store.sampling());
   EXPECT_TRUE(store.slow());
+}
+
+// The checks that judge the store are timed on the pool's threads side by
+// side: one after another, a share's first round trips would add up
+// before anything overlapped.
+TEST(DosPath, TheChecksThatJudgeTheStoreOverlapOnThePool) {
+  SlowStore store;
+  std::atomic<int> in_flight{0};
+  std::atomic<int> most_while_judged{0};
+  HostFolderView view;
+  view.exists = [&](const std::string& path) {
+    if (path.rfind("/share/c/", 0) != 0) return true;
+    bool judging = store.sampling();
+    int now = ++in_flight;
+    if (judging) {
+      int seen = most_while_judged.load();
+      while (now > seen && !most_while_judged.compare_exchange_weak(seen, now)) {
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a slow round trip
+    --in_flight;
+    return true;
+  };
+  view.list = [](const std::string&, const std::function<void(std::string_view)>&) { return true; };
+  std::vector<std::optional<std::string>> paths;
+  for (int a = 0; a < 12; ++a) paths.emplace_back("/share/c/A" + std::to_string(a));
+  WorkPool pool(4, 4, store_policy::kGrowth);
+  EXPECT_EQ(resolve_host_paths(view, paths, &pool, store), paths);
+  EXPECT_TRUE(store.slow());
+  EXPECT_GE(most_while_judged.load(), 2);
 }
 
 }  // namespace
