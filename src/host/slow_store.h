@@ -7,12 +7,14 @@
 //   cold local disk after the disk has read. The first kSamples calls the
 //   run times (the lookups' checks of folders on the way to the areas at
 //   the depths where the paths part, not the host's folders that all of
-//   them go through first; then the census's first file sizes) decide it:
+//   them go through first, timed side by side on the pool's first
+//   threads; then the census's first file sizes) decide it:
 //   the store is slow when their median takes kRoundTrip or more. Nothing
 //   is timed after that.
-// - Fast: the lookups run in the calling thread; the census counts areas
-//   on the pool's threads and hands a listing's files, kLocalPiece at a
-//   time, only to threads that would otherwise have nothing to do.
+// - Fast: the lookups' other checks run in the calling thread; the census
+//   counts areas on the pool's threads and hands a listing's files,
+//   kLocalPiece at a time, only to threads that would otherwise have
+//   nothing to do.
 // - Slow, on a network file system (told by the file system's type, not by
 //   timing): many calls at once are answered side by side, so the pool may
 //   grow to kMostWorkers threads unless --jobs=N fixed its size; the
