@@ -15,6 +15,8 @@
 
 namespace talvenor {
 
+class WorkPool;
+
 // What both bulletins show. The references must outlive the value.
 struct BulletinData {
   const RunSettings& settings;
@@ -24,6 +26,9 @@ struct BulletinData {
   std::string timestamp_iso8601 = {};  // the same instant, for the census record
   AreaFile area_file = {};             // the board's area file, for the census record
   std::time_t instant = 0;             // the run's instant, for the new files' dates
+  // The run's pool, on whose threads the new-files pair composes its areas
+  // at once; none: in the calling thread.
+  WorkPool* pool = nullptr;
 };
 
 inline constexpr std::size_t kLineWidth = 79;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 #include "bulletin/bulletin_parts.h"
 #include "bulletin/number_format.h"
@@ -20,6 +22,7 @@
 #include "dos/shown_text.h"
 #include "host/files.h"
 #include "host/host_path.h"
+#include "host/work_pool.h"
 
 namespace talvenor {
 
@@ -122,6 +125,20 @@ class Lines {
   bool open_ = false;
 };
 
+// YYYY-MM-DD of a date YYYYMMDD.
+std::string date_text(std::uint32_t date) {
+  std::string text = "0000-00-00";
+  auto put = [&](std::size_t end, std::uint32_t value, int digits) {
+    for (int k = 0; k < digits; ++k, value /= 10) {
+      text[end - static_cast<std::size_t>(k)] = static_cast<char>('0' + value % 10);
+    }
+  };
+  put(3, date / 10000, 4);
+  put(6, date / 100 % 100, 2);
+  put(9, date % 100, 2);
+  return text;
+}
+
 void add_file(Lines& lines, const ShownFile& file, std::time_t instant) {
   std::string name = shown_text(file.name);
   std::string size = group_number(file.size, 0);
@@ -129,7 +146,9 @@ void add_file(Lines& lines, const ShownFile& file, std::time_t instant) {
   std::size_t gap = used + 1 < kSizeEnd ? kSizeEnd - used : 1;
   lines.start(7).text(name).blanks(gap);
   lines.colour_of(8).text(size);
-  lines.colour_of(9).text(" " + new_file_date(file.modified, instant));
+  // The census found the date where it kept the file.
+  std::uint32_t date = file.date != 0 ? file.date : shown_local_date(file.modified, instant);
+  lines.colour_of(9).text(" ").text(date_text(date));
   std::size_t column = name.size() + gap + size.size() + 11;
   std::string first =
       file.description.empty() ? std::string() : fitted(file.description[0], column + 1);
@@ -148,30 +167,16 @@ void add_file(Lines& lines, const ShownFile& file, std::time_t instant) {
 }  // namespace
 
 std::string new_file_date(std::int64_t modified, std::time_t instant) {
-  std::time_t shown = modified > instant ? instant : static_cast<std::time_t>(modified);
-  std::optional<std::tm> local = local_breakdown(shown);
-  if (!local) local = local_breakdown(instant);
-  std::tm t = local.value_or(std::tm{});
-  // YYYY-MM-DD; local_breakdown() keeps the year within 0 to 9999.
-  std::string text = "0000-00-00";
-  auto put = [&](std::size_t end, int value, int digits) {
-    for (int k = 0; k < digits; ++k, value /= 10) {
-      text[end - static_cast<std::size_t>(k)] = static_cast<char>('0' + value % 10);
-    }
-  };
-  put(3, t.tm_year + 1900, 4);
-  put(6, t.tm_mon + 1, 2);
-  put(9, t.tm_mday, 2);
-  return text;
+  return date_text(shown_local_date(modified, instant));
 }
 
 namespace {
 
-void each_new_files_line(const BulletinData& data, bool ansi, Lines::Sink sink) {
+// The page's lines before the first area's.
+void heading_lines(const BulletinData& data, Lines& lines) {
   const RunSettings& s = data.settings;
   const AreaTally& tally = data.tally;
   unsigned days = s.new_files_days.value_or(0);
-  Lines lines(ansi, std::move(sink));
   lines.start(0).text(kRuleLine);
   lines.centred(1, s.title);
   std::string label = "New Files of the Last " + std::to_string(days) +
@@ -204,23 +209,133 @@ void each_new_files_line(const BulletinData& data, bool ansi, Lines::Sink sink) 
     lines.centred(7, "No new files in the last " + std::to_string(days) + " days.");
     lines.start(0);
   }
-  for (std::size_t a = 0; a < tally.area_new_files.size() && a < data.table.area_count(); ++a) {
-    const AreaNewFiles& area = tally.area_new_files[a];
-    if (area.count == 0) continue;
-    std::string heading = " " + shown_text(trimmed_name(data.table.entries[a].description)) + ": " +
-                          count_text(area.count, "new file", "new files") + " ";
-    std::size_t dashes = heading.size() + 3 < kLineWidth ? kLineWidth - heading.size() - 3 : 0;
-    lines.start(0).text(" --").colour_of(6).text(heading).colour_of(0).text(
-        std::string(dashes, '-'));
-    for (const ShownFile& file : area.files) add_file(lines, file, data.instant);
-    if (area.count > area.files.size()) {
-      lines.start(10).text(" ... and " + std::to_string(area.count - area.files.size()) +
-                           " more new files.");
-    }
-    lines.start(0);
+}
+
+// How many areas the page may show: one slot of the tally for each.
+std::size_t shown_areas(const BulletinData& data) {
+  return std::min(data.tally.area_new_files.size(), data.table.area_count());
+}
+
+// The lines of area `a` (none where it has no new files): each depends on
+// the area alone, so areas may be composed in any order.
+void area_lines(const BulletinData& data, std::size_t a, Lines& lines) {
+  const AreaNewFiles& area = data.tally.area_new_files[a];
+  if (area.count == 0) return;
+  std::string heading = " " + shown_text(trimmed_name(data.table.entries[a].description)) + ": " +
+                        count_text(area.count, "new file", "new files") + " ";
+  std::size_t dashes = heading.size() + 3 < kLineWidth ? kLineWidth - heading.size() - 3 : 0;
+  lines.start(0).text(" --").colour_of(6).text(heading).colour_of(0).text(std::string(dashes, '-'));
+  for (const ShownFile& file : area.files) add_file(lines, file, data.instant);
+  if (area.count > area.files.size()) {
+    lines.start(10).text(" ... and " + std::to_string(area.count - area.files.size()) +
+                         " more new files.");
   }
+  lines.start(0);
+}
+
+void end_lines(Lines& lines) {
   lines.start(0).text(kRuleLine);
   lines.start(kFooterColourSlot).text(footer_text());
+}
+
+void each_new_files_line(const BulletinData& data, bool ansi, Lines::Sink sink) {
+  Lines lines(ansi, std::move(sink));
+  heading_lines(data, lines);
+  for (std::size_t a = 0; a < shown_areas(data); ++a) area_lines(data, a, lines);
+  end_lines(lines);
+}
+
+// A line's bytes in the file, after `out`'s.
+void append_plain(const ColouredLine& line, std::string& out) {
+  for (const ColouredSegment& segment : line.segments) out += segment.text;
+  out += "\r\n";
+}
+
+void append_ansi(const RunSettings& settings, const ColouredLine& line, std::string& out) {
+  for (const ColouredSegment& segment : line.segments) {
+    out += colour_of(settings, segment.colour).sgr;
+    out += segment.text;
+  }
+  out += kReset;
+  out += "\r\n";
+}
+
+// Pieces composed on many threads, written into `out` in their order by
+// one thread at a time: the one that finds the next piece ready writes it
+// and every one ready after it, holding no lock while it writes, so that
+// the others go on composing.
+class InOrderWriter {
+ public:
+  InOrderWriter(std::size_t count, Output& out) : ready_(count), out_(out) {}
+
+  void finished(std::size_t index, std::string piece) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_[index] = std::move(piece);
+    if (writing_) return;  // the writing thread finds it
+    writing_ = true;
+    try {
+      while (next_ < ready_.size() && ready_[next_]) {
+        std::string next = std::move(*ready_[next_]);
+        ready_[next_].reset();
+        ++next_;
+        lock.unlock();
+        out_.write(next);
+        lock.lock();
+      }
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
+      writing_ = false;
+      throw;
+    }
+    writing_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::optional<std::string>> ready_;  // under mutex_
+  std::size_t next_ = 0;                           // the next to write, under mutex_
+  bool writing_ = false;                           // under mutex_
+  Output& out_;
+};
+
+// Writes the page into `out`. Each area's lines are composed as one piece
+// and written in the areas' order; with the run's pool, on all its
+// threads at once, only the pieces not yet written held at a time.
+void write_new_files(const BulletinData& data, bool ansi, Output& out) {
+  auto append = [&](const ColouredLine& line, std::string& text) {
+    if (ansi) {
+      append_ansi(data.settings, line, text);
+    } else {
+      append_plain(line, text);
+    }
+  };
+  std::string text;
+  auto write_line = [&](const ColouredLine& line) {
+    text.clear();
+    append(line, text);
+    out.write(text);
+  };
+  {
+    Lines lines(ansi, write_line);
+    heading_lines(data, lines);
+  }
+  auto compose_area = [&](std::size_t a) {
+    std::string piece;
+    {
+      Lines lines(ansi, [&](const ColouredLine& line) { append(line, piece); });
+      area_lines(data, a, lines);
+    }
+    return piece;
+  };
+  std::size_t areas = shown_areas(data);
+  if (data.pool != nullptr && data.pool->workers() > 1) {
+    InOrderWriter in_order(areas, out);
+    data.pool->run(areas, [&](std::size_t a) { in_order.finished(a, compose_area(a)); });
+  } else {
+    for (std::size_t a = 0; a < areas; ++a) out.write(compose_area(a));
+  }
+  Lines lines(ansi, write_line);
+  end_lines(lines);
 }
 
 // Room for the whole file at once: the size of one line as the most a
@@ -244,27 +359,11 @@ std::vector<ColouredLine> new_files_lines(const BulletinData& data, bool ansi) {
 }
 
 void write_plain_new_files(const BulletinData& data, Output& out) {
-  std::string text;
-  each_new_files_line(data, false, [&](const ColouredLine& line) {
-    text.clear();
-    for (const ColouredSegment& segment : line.segments) text += segment.text;
-    text += "\r\n";
-    out.write(text);
-  });
+  write_new_files(data, false, out);
 }
 
 void write_ansi_new_files(const BulletinData& data, Output& out) {
-  std::string text;
-  each_new_files_line(data, true, [&](const ColouredLine& line) {
-    text.clear();
-    for (const ColouredSegment& segment : line.segments) {
-      text += colour_of(data.settings, segment.colour).sgr;
-      text += segment.text;
-    }
-    text += kReset;
-    text += "\r\n";
-    out.write(text);
-  });
+  write_new_files(data, true, out);
 }
 
 std::string compose_plain_new_files(const BulletinData& data) {

@@ -8,6 +8,7 @@
 #include "bulletin/new_files_writer.h"
 #include "bulletin_lines.h"
 #include "control/load_settings.h"
+#include "host/work_pool.h"
 
 namespace talvenor {
 namespace {
@@ -166,6 +167,42 @@ TEST(NewFilesBulletin, MoreThanTheShownFiles) {
   EXPECT_EQ(lines[6],
             " -- Big: 1,001 new files ------------------------------------------------------");
   EXPECT_EQ(lines[8], " ... and 1000 more new files.");
+}
+
+// The run's pool composes the areas on its threads at once: the same bytes
+// as one thread, in the areas' order, over many areas of many lines (some
+// with none), and a date the census found is shown as found.
+TEST(NewFilesBulletin, PoolWritesTheSameBytes) {
+  Fixture f("NEWFILES 7\n");
+  for (int a = 0; a < 150; ++a) {
+    AreaNewFiles& area = f.add_area("Area " + std::to_string(a));
+    for (int i = 0; i < (a % 7 == 3 ? 0 : a % 40); ++i) {
+      std::string name = "F" + std::to_string(a) + "_" + std::to_string(i) + ".ZIP";
+      f.add_file(area, {name,
+                        name,
+                        static_cast<std::uint64_t>(1000 * i + a),
+                        kInstant - 600 * i,
+                        {"File " + std::to_string(i), "| of area " + std::to_string(a)}});
+    }
+  }
+  std::string plain = compose_plain_new_files(f.data());
+  std::string ansi = compose_ansi_new_files(f.data());
+  for (unsigned workers : {2u, 5u}) {
+    WorkPool pool(workers, workers);
+    BulletinData data = f.data();
+    data.pool = &pool;
+    EXPECT_EQ(compose_plain_new_files(data), plain) << workers;
+    EXPECT_EQ(compose_ansi_new_files(data), ansi) << workers;
+  }
+  EXPECT_NE(plain.find("F39_38.ZIP"), std::string::npos);
+
+  Fixture dated("NEWFILES 7\n");
+  AreaNewFiles& area = dated.add_area("Dated");
+  NewFile file{"ONE.ZIP", "one.zip", 1, kInstant, {}};
+  file.date = 19910228;
+  dated.add_file(area, file);
+  std::vector<std::string> lines = lines_of(compose_plain_new_files(dated.data()));
+  EXPECT_EQ(lines[7].substr(0, 35), "ONE.ZIP                1 1991-02-28");
 }
 
 TEST(NewFilesBulletin, PathAndDates) {

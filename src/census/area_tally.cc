@@ -45,6 +45,7 @@ void ShownFiles::push_back(const NewFile& file) {
   if (size_++ % kStride == 0) starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
   append_number(bytes_, file.size);
   append_number(bytes_, time_number(file.modified));
+  append_number(bytes_, file.date);
   append_number(bytes_, file.name.size());
   // The host name's length plus one; 0: the host name is the name.
   append_number(bytes_, same ? 0 : file.host_name.size() + 1);
@@ -69,6 +70,7 @@ ShownFile ShownFiles::read(std::size_t& offset) const {
   ShownFile file;
   file.size = read_number(at);
   file.modified = number_time(read_number(at));
+  file.date = static_cast<std::uint32_t>(read_number(at));
   std::uint64_t name_size = read_number(at);
   std::uint64_t host_size = read_number(at);
   std::uint64_t description_size = read_number(at);

@@ -30,6 +30,9 @@ struct NewFile {
   std::uint64_t size = 0;
   std::int64_t modified = 0;             // seconds since 1970
   std::vector<std::string> description;  // its lines (none without one)
+  // The local date it is shown with (shown_local_date), YYYYMMDD; 0: not
+  // found yet.
+  std::uint32_t date = 0;
 };
 
 // A description's lines, as its area's store keeps them: joined by LF
@@ -67,10 +70,11 @@ struct ShownFile {
   std::uint64_t size = 0;
   std::int64_t modified = 0;
   DescriptionLines description;
+  std::uint32_t date = 0;  // as NewFile's
 };
 
 // An area's shown new files in their order, kept from the census to the
-// writing in one byte store: each file a header (size, time and the
+// writing in one byte store: each file a header (size, time, date and the
 // lengths of what follows, each in as few bytes as it needs) and then its
 // name, its host name (left out where it is the name) and its
 // description's lines, joined by LF: an area's files take two

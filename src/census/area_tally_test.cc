@@ -12,7 +12,7 @@ namespace {
 // Every file reads back as it was kept, whatever its names and lines: a
 // host name equal to the shown name or not, no description against one
 // empty line, empty lines among others, 8-bit bytes, a long line, the
-// largest size and the times at both ends.
+// largest size, the times at both ends, and a date found or not.
 TEST(ShownFiles, KeepsEachFileAsItWasGiven) {
   const std::vector<NewFile> files = {
       {"README.TXT", "README.TXT", 10, 1700000000, {}},
@@ -23,6 +23,8 @@ TEST(ShownFiles, KeepsEachFileAsItWasGiven) {
       {"BIG.ISO", "big.iso", ~0ULL, INT64_MAX, {"x"}},
       {"OLD.ZIP", "OLD.ZIP", 127, INT64_MIN, {}},
       {"C.ZIP", std::string(300, 'c'), 128, -64, {std::string(128, 'd')}},
+      {"DATED.ZIP", "dated.zip", 5, 1700000002, {}, 20231114},
+      {"LAST.ZIP", "last.zip", 6, 7, {"x"}, 99991231},
       {"A.B", "a.b", 4, 3, {"one line"}},
   };
   ShownFiles store;
@@ -37,6 +39,7 @@ TEST(ShownFiles, KeepsEachFileAsItWasGiven) {
     EXPECT_EQ(got.host_name, f.host_name);
     EXPECT_EQ(got.size, f.size);
     EXPECT_EQ(got.modified, f.modified);
+    EXPECT_EQ(got.date, f.date);
     EXPECT_EQ(got.description.size(), f.description.size());
     EXPECT_EQ(got.description.empty(), f.description.empty());
     EXPECT_EQ(got.description.lines(), f.description);

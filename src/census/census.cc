@@ -15,6 +15,7 @@
 
 #include "census/description_list.h"
 #include "census/in_order.h"
+#include "common/run_instant.h"
 #include "dos/ascii.h"
 #include "dos/dos_match.h"
 #include "dos/dos_path.h"
@@ -561,6 +562,12 @@ AreaCount count_area(const AreaEntry& area, const std::vector<Search>& searches,
   if (query) {
     std::vector<NewFile>& shown = count.new_candidates;
     keep_newest(shown, query->instant, true);
+    // Each shown file's local date, found here on the census's threads:
+    // the C library looks each one up under one lock, which the threads
+    // writing the bulletins would all wait for.
+    for (NewFile& f : shown) {
+      f.date = shown_local_date(f.modified, static_cast<std::time_t>(query->instant));
+    }
     count.new_files->list = read_descriptions(area, env, default_list, shown);
     // Kept to the end of the run, in the compact form.
     for (const NewFile& f : shown) count.new_files->files.push_back(f);

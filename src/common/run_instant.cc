@@ -33,4 +33,13 @@ std::optional<std::tm> local_breakdown(std::time_t instant) {
   return local;
 }
 
+std::uint32_t shown_local_date(std::int64_t modified, std::time_t instant) {
+  std::time_t shown = modified > instant ? instant : static_cast<std::time_t>(modified);
+  std::optional<std::tm> local = local_breakdown(shown);
+  if (!local) local = local_breakdown(instant);
+  std::tm t = local.value_or(std::tm{});
+  // local_breakdown() keeps the year within 0 to 9999.
+  return static_cast<std::uint32_t>((t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
+}
+
 }  // namespace talvenor

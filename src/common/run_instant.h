@@ -1,6 +1,7 @@
 // The run's instant and its local breakdown.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -27,5 +28,11 @@ std::time_t current_time();
 // Local calendar time of `instant` (TZ applies); nullopt when the host
 // cannot convert it or its year has no four-digit form.
 std::optional<std::tm> local_breakdown(std::time_t instant);
+
+// The local date a file modified at `modified` is shown with, as the
+// number YYYYMMDD: a time after `instant` has the instant's date, and one
+// that cannot be broken down the instant's; where neither can, that of an
+// empty breakdown (19000100).
+std::uint32_t shown_local_date(std::int64_t modified, std::time_t instant);
 
 }  // namespace talvenor

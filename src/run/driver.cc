@@ -359,6 +359,13 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   // The run's instant is taken before the census, which finds the files
   // modified in the NEWFILES days before it; its warning stands below.
   RunInstant instant = choose_run_instant(context.env("SOURCE_DATE_EPOCH"), current_time());
+  // A TZ the host's C library would misread (msvcrt knows only "EST5EDT"
+  // forms) gives way to the system's own time zone, never a wrong stamp:
+  // before the census, which finds the new files' local dates; its warning
+  // stands below.
+  std::optional<std::string> unread_tz = context.env("TZ");
+  if (unread_tz && host_reads_time_zone(*unread_tz)) unread_tz.reset();
+  if (unread_tz) use_system_time_zone();
   std::optional<NewFilesQuery> new_files;
   if (settings.new_files_days) {
     std::int64_t at = static_cast<std::int64_t>(instant.seconds);
@@ -377,11 +384,8 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
     return ExitCode::kSuccess;
   }
 
-  // A TZ the host's C library would misread (msvcrt knows only "EST5EDT"
-  // forms) gives way to the system's own time zone, never a wrong stamp.
-  if (std::optional<std::string> tz = context.env("TZ"); tz && !host_reads_time_zone(*tz)) {
-    use_system_time_zone();
-    console.warning("Warning: TZ=" + shown_text(*tz) +
+  if (unread_tz) {
+    console.warning("Warning: TZ=" + shown_text(*unread_tz) +
                     " is not of a form Windows reads (such as EST5EDT); the Windows time zone "
                     "is used.");
   }
@@ -398,6 +402,7 @@ ExitCode run(const std::vector<std::string>& args, RunContext& context) {
   StampTexts stamp = stamp_texts(instant);
   BulletinData data{settings, table, tally, stamp.bulletin, stamp.iso8601, area_file};
   data.instant = instant.seconds;
+  data.pool = &pool;
   // Both bulletins under one hold of their folder's lock: a second run at
   // once waits for this one. The lock goes with the writer.
   FileWriter writer(context.file_wait);
