@@ -368,6 +368,7 @@ class DescriptionMatcher : public DescriptionSink {
       if (host != dos) by_name_[host].push_back(i);
     }
     described_.assign(files.size(), false);
+    undescribed_ = files.size();
     std::size_t bits = 64;
     while (bits < 16 * by_name_.size()) bits *= 2;
     filter_.assign(bits / 64, 0);
@@ -375,6 +376,14 @@ class DescriptionMatcher : public DescriptionSink {
       std::uint64_t h = folded_hash(name) & (bits - 1);
       filter_[h / 64] |= std::uint64_t{1} << (h % 64);
     }
+  }
+
+  // Whether nothing further in the list can change a description: every
+  // file has its file line, and the continuations of the last one have
+  // ended (a file line came after it, or the most it may have came).
+  bool all_described() const {
+    return undescribed_ == 0 &&
+           (current_.empty() || continuations_ >= DescriptionListReader::kMostContinuations);
   }
 
   bool wants(std::string_view name) override {
@@ -389,17 +398,20 @@ class DescriptionMatcher : public DescriptionSink {
 
   bool file_line(std::string_view name, std::string_view first_line) override {
     current_.clear();
+    continuations_ = 0;
     auto it = by_name_.find(ascii_upper(name));
     if (it == by_name_.end()) return false;
     for (std::size_t i : it->second) {
       if (described_[i]) continue;
       described_[i] = true;
+      --undescribed_;
       files_[i].description.assign(1, std::string(first_line));
       current_.push_back(i);
     }
     return !current_.empty();
   }
   void continuation(std::string_view text) override {
+    ++continuations_;
     for (std::size_t i : current_) files_[i].description.emplace_back(text);
   }
 
@@ -436,7 +448,9 @@ class DescriptionMatcher : public DescriptionSink {
   // most file lines of a list name no new file and stop at it.
   std::vector<std::uint64_t> filter_;
   std::vector<bool> described_;
-  std::vector<std::size_t> current_;
+  std::size_t undescribed_ = 0;
+  std::vector<std::size_t> current_;  // the files of the last file line, while it may go on
+  std::size_t continuations_ = 0;     // handed on for it so far
 };
 
 // What the census says of a description list that cannot be read: the
@@ -495,7 +509,9 @@ DescriptionListState open_list(const AreaEntry& area, const EnvLookup& env,
 }
 
 // Reads the area's list for its new `files` (when there are any), up to
-// the size it had when opened and at most 64 MiB, in pieces.
+// the size it had when opened and at most 64 MiB, in pieces, and no
+// further than the piece after which every file has its description (a
+// list that names the newest files first is read no further than them).
 DescriptionListState read_descriptions(
     const AreaEntry& area, const EnvLookup& env,
     const std::optional<std::optional<std::string>>& default_list, std::vector<NewFile>& files) {
@@ -519,6 +535,9 @@ DescriptionListState read_descriptions(
     if (*n == 0) break;
     left -= *n;
     if (!reader.feed({buffer.data(), *n})) break;
+    // The rest of the list changes no description: the reader's partial
+    // last line is one that no file wants.
+    if (matcher.all_described()) return state;
   }
   reader.finish();
   return state;

@@ -124,6 +124,52 @@ TEST(CensusNewFiles, DescriptionsFoundByNamesInAnyCase) {
   }
 }
 
+// A list is read no further than every new file's description, and its
+// end decides nothing once they are all found: but the continuations of
+// the last file line found are read on into the list's next piece (64 KiB),
+// however many pieces stand between.
+TEST(CensusNewFiles, ReadsOnWhileTheLastDescriptionMayGoOn) {
+  struct Case {
+    std::size_t at;  // where the last new file's line starts
+    const char* lines;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      // The piece ends in its second line, then in its third, then right
+      // after the third.
+      {65536 - 17, "NEW.ZIP First\r\n | second\r\n | third\r\n", {"First", "second", "third"}},
+      {65536 - 28, "NEW.ZIP First\r\n | second\r\n | third\r\n", {"First", "second", "third"}},
+      {65536 - 37, "NEW.ZIP First\r\n | second\r\n | third\r\n", {"First", "second", "third"}},
+      // A comment ends them in the next piece, a second piece further on.
+      {2 * 65536 - 17,
+       "NEW.ZIP First\r\n | second\r\n; end\r\n | not this\r\n",
+       {"First", "second"}},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.file("c/A/new.zip", "data");
+    set_mtime(tree, "c/A/new.zip", kInstant - 60);
+    tree.file("c/A/newer.zip", "data");
+    set_mtime(tree, "c/A/newer.zip", kInstant - 30);
+    tree.file("c/A/old.zip", "data");
+    set_mtime(tree, "c/A/old.zip", kInstant - 30 * 86400);
+    std::string list = "NEWER.ZIP At the top\r\n";
+    while (list.size() + 100 < c.at) list += ";" + std::string(97, '-') + "\r\n";
+    list += ";" + std::string(c.at - list.size() - 3, '-') + "\r\n";
+    ASSERT_EQ(list.size(), c.at);
+    list += c.lines;
+    for (int i = 0; i < 2000; ++i) list += "OLD.ZIP An old file\r\n NEW.ZIP not this\r\n";
+    tree.file("c/A/FILES.BBS", list);
+    set_mtime(tree, "c/A/FILES.BBS", kInstant - 30 * 86400);
+    testing::Census census_run = census(tree, {entry(1, "A", "C:\\A\\")}, {"*.ZIP"}, 1,
+                                        NewFilesQuery{kInstant - 86400, kInstant});
+    const AreaNewFiles& area = census_run.tally.area_new_files[0];
+    ASSERT_EQ(area.files.size(), 2u);
+    EXPECT_EQ(area.files[0].description.lines(), std::vector<std::string>{"At the top"});
+    EXPECT_EQ(area.files[1].description.lines(), c.expected) << c.at;
+  }
+}
+
 // An area of more new files than are shown keeps the newest 1,000 and
 // counts the rest.
 TEST(CensusNewFiles, KeepsTheNewestThousand) {
