@@ -10,6 +10,7 @@
 #include "bulletin/new_files_writer.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -263,13 +264,18 @@ void append_ansi(const RunSettings& settings, const ColouredLine& line, std::str
 // Pieces composed on many threads, written into `out` in their order by
 // one thread at a time: the one that finds the next piece ready writes it
 // and every one ready after it, holding no lock while it writes, so that
-// the others go on composing.
+// the others go on composing. A piece `window` or more places past the
+// next to write waits for it, so that threads that compose faster than
+// the file is written hold no more than that many pieces between them.
 class InOrderWriter {
  public:
-  InOrderWriter(std::size_t count, Output& out) : ready_(count), out_(out) {}
+  InOrderWriter(std::size_t count, std::size_t window, Output& out)
+      : ready_(count), window_(window), out_(out) {}
 
   void finished(std::size_t index, std::string piece) {
     std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return failed_ || index < next_ + window_; });
+    if (failed_) return;
     ready_[index] = std::move(piece);
     if (writing_) return;  // the writing thread finds it
     writing_ = true;
@@ -278,6 +284,7 @@ class InOrderWriter {
         std::string next = std::move(*ready_[next_]);
         ready_[next_].reset();
         ++next_;
+        room_.notify_all();
         lock.unlock();
         out_.write(next);
         lock.lock();
@@ -285,22 +292,37 @@ class InOrderWriter {
     } catch (...) {
       if (!lock.owns_lock()) lock.lock();
       writing_ = false;
+      fail_locked();
       throw;
     }
     writing_ = false;
   }
 
+  // A piece will never come: the pieces waiting give up.
+  void fail() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fail_locked();
+  }
+
  private:
+  void fail_locked() {
+    failed_ = true;
+    room_.notify_all();
+  }
+
   std::mutex mutex_;
+  std::condition_variable room_;                   // next_ moved on, or failed_
   std::vector<std::optional<std::string>> ready_;  // under mutex_
-  std::size_t next_ = 0;                           // the next to write, under mutex_
-  bool writing_ = false;                           // under mutex_
+  std::size_t window_;
+  std::size_t next_ = 0;  // the next to write, under mutex_
+  bool writing_ = false;  // under mutex_
+  bool failed_ = false;   // under mutex_
   Output& out_;
 };
 
 // Writes the page into `out`. Each area's lines are composed as one piece
 // and written in the areas' order; with the run's pool, on all its
-// threads at once, only the pieces not yet written held at a time.
+// threads at once, a few pieces ahead of the writing at most.
 void write_new_files(const BulletinData& data, bool ansi, Output& out) {
   auto append = [&](const ColouredLine& line, std::string& text) {
     if (ansi) {
@@ -319,8 +341,17 @@ void write_new_files(const BulletinData& data, bool ansi, Output& out) {
     Lines lines(ansi, write_line);
     heading_lines(data, lines);
   }
+  // Room for a piece at once (as compose_*_new_files() below make room
+  // for the file), so that it is never copied while it grows.
+  std::size_t line_bytes = ansi ? kLineWidth + std::size_t{4 * 10 + 6} : kLineWidth + 2;
   auto compose_area = [&](std::size_t a) {
     std::string piece;
+    const AreaNewFiles& area = data.tally.area_new_files[a];
+    if (area.count > 0) {
+      std::size_t lines = 3;
+      for (const ShownFile& f : area.files) lines += std::max<std::size_t>(1, f.description.size());
+      piece.reserve(lines * line_bytes);
+    }
     {
       Lines lines(ansi, [&](const ColouredLine& line) { append(line, piece); });
       area_lines(data, a, lines);
@@ -329,8 +360,17 @@ void write_new_files(const BulletinData& data, bool ansi, Output& out) {
   };
   std::size_t areas = shown_areas(data);
   if (data.pool != nullptr && data.pool->workers() > 1) {
-    InOrderWriter in_order(areas, out);
-    data.pool->run(areas, [&](std::size_t a) { in_order.finished(a, compose_area(a)); });
+    InOrderWriter in_order(areas, data.pool->workers(), out);
+    data.pool->run(areas, [&](std::size_t a) {
+      std::string piece;
+      try {
+        piece = compose_area(a);
+      } catch (...) {
+        in_order.fail();
+        throw;
+      }
+      in_order.finished(a, std::move(piece));
+    });
   } else {
     for (std::size_t a = 0; a < areas; ++a) out.write(compose_area(a));
   }
