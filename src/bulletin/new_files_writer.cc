@@ -372,7 +372,9 @@ void write_new_files(const BulletinData& data, bool ansi, Output& out) {
       in_order.finished(a, std::move(piece));
     });
   } else {
-    for (std::size_t a = 0; a < areas; ++a) out.write(compose_area(a));
+    // One thread writes the areas' lines as they come, as no piece waits.
+    Lines lines(ansi, write_line);
+    for (std::size_t a = 0; a < areas; ++a) area_lines(data, a, lines);
   }
   Lines lines(ansi, write_line);
   end_lines(lines);
