@@ -647,13 +647,16 @@ def big_parent_rows(o, talvenor, make_filecfg, env, lines):
 # times are spread). Over 14 days NEWFILES 7 finds half of them (a stress
 # board: every area shows its 1,000 newest); over the year before the
 # instant, as on a board that has been running, it finds about 2 %.
-NEW_FILES_BOARDS = [("half new (14 days)", 14), ("a year (365 days)", 365)]
+# (label, days the times spread over, whether FILES.BBS lists the newest
+# files first): an upload tool that appends to FILES.BBS lists them last.
+NEW_FILES_BOARDS = [("half new (14 days)", 14, True), ("a year (365 days)", 365, True),
+                    ("a year, newest listed last", 365, False)]
 
 
-def new_files_tree(root, areas, files, make_filecfg, spread_days=14):
+def new_files_tree(root, areas, files, make_filecfg, spread_days=14, newest_first=True):
     """The board of the new-files round: every file in its area's FILES.BBS,
     times spread evenly over the `spread_days` days before the instant (its
-    stamp file)."""
+    stamp file), the list naming them newest first or newest last."""
     stamp = os.path.join(root, "done-%d-%d" % (areas, files))
     if os.path.exists(stamp):
         with open(stamp) as f:
@@ -665,6 +668,7 @@ def new_files_tree(root, areas, files, make_filecfg, spread_days=14):
         d = os.path.join(root, "c", "files", "area%03d" % a)
         os.makedirs(d)
         lines.append("Area number %d | C:\\FILES\\AREA%03d" % (a, a))
+        entries = []
         with open(os.path.join(d, "FILES.BBS"), "w") as listing:
             listing.write("; Area %d\r\n" % a)
             for i in range(files):
@@ -677,11 +681,14 @@ def new_files_tree(root, areas, files, make_filecfg, spread_days=14):
                 when = instant - (i * spread_days * 86400) // files
                 os.utime(path, (when, when))
                 # A long name has no line: a list names files by 8.3 names.
+                entry = ""
                 if i % 3:
-                    listing.write("%-12s [%d] A description of file %d, %s\r\n" % (
-                        name, i % 50, i, ext))
+                    entry += "%-12s [%d] A description of file %d, %s\r\n" % (
+                        name, i % 50, i, ext)
                 if i % 4 == 0:
-                    listing.write("                             | and a second line\r\n")
+                    entry += "                             | and a second line\r\n"
+                entries.append(entry)
+            listing.write("".join(entries if newest_first else reversed(entries)))
         old = instant - (spread_days + 16) * 86400
         os.utime(os.path.join(d, "FILES.BBS"), (old, old))
     with open(os.path.join(root, "areas.txt"), "w") as f:
@@ -713,15 +720,16 @@ def new_files_rows(o, talvenor, make_filecfg, env, lines):
     lines.append("| board | storage | workers | without | with NEWFILES | with / without "
                  "| paired | peak RSS without | peak RSS with | with / without |")
     lines.append("|---|---|---|---|---|---|---|---|---|---|")
-    for label, spread in NEW_FILES_BOARDS:
+    for label, spread, newest_first in NEW_FILES_BOARDS:
         places = [("local disk, warm", files, None)]
         if o.share_latency:
             for us in [int(x) for x in o.share_latency.split(",")]:
                 places.append(("latency_fs, %d µs a call" % us, o.new_files_share_files, us))
         for title, n, latency in places:
-            root = os.path.join(o.dir, "new-files-%d-%dd" % (n, spread))
+            root = os.path.join(o.dir, "new-files-%d-%dd%s" % (
+                n, spread, "" if newest_first else "-newest-last"))
             t0 = time.perf_counter()
-            instant = new_files_tree(root, o.areas, n, make_filecfg, spread)
+            instant = new_files_tree(root, o.areas, n, make_filecfg, spread, newest_first)
             print("new-files tree %d x %d over %d days ready in %.1f s" % (
                 o.areas, n, spread, time.perf_counter() - t0))
             run_dir = os.path.join(root, "run")
